@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs every Debian 12 package Calmora needs to build, run and test.
+# Safe to run again: apt-get skips what is already there.
+set -euo pipefail
+
+packages=(
+  # build
+  build-essential cmake pkg-config
+  libgtk-3-dev libwebkit2gtk-4.1-dev libsqlite3-dev
+  libx11-dev libxss-dev libxcb1-dev libxcb-sync-dev
+  libwayland-dev wayland-protocols libwayland-bin
+  nlohmann-json3-dev libglib2.0-dev libglib2.0-dev-bin
+  # tests and benchmarks
+  libgtest-dev libbenchmark-dev
+  xvfb xdotool wmctrl openbox dbus dbus-x11 x11-apps
+  webkit2gtk-driver desktop-file-utils appstream
+  # WebKit aborts without Mesa's software renderer
+  libgl1-mesa-dri
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -q
+$sudo apt-get install -y -q --no-install-recommends "${missing[@]}"

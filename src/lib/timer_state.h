@@ -1,0 +1,60 @@
+#pragma once
+// The engine's one timer record and the phase rules that advance it once a
+// second. Every caller holds `SharedTimer::mutex` around `step` and `snapshot`.
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace calmora {
+
+enum class Phase { Active, Break };
+
+const char* phase_text(Phase phase);
+
+struct TimerState {
+    std::optional<int64_t> snooze_until;
+    uint64_t remaining = 2700;
+    uint64_t idle_secs = 0;
+    uint64_t idle_threshold = 180;
+    uint64_t active_secs = 2700;
+    uint64_t overtime = 0;
+    uint64_t break_elapsed = 0;
+    Phase phase = Phase::Active;
+    bool idle = false;
+    bool on_break = false;
+    bool dismissed = false;
+};
+
+struct Snapshot {
+    std::string phase;
+    uint64_t remaining = 0;
+    bool idle = false;
+    uint64_t idle_secs = 0;
+    uint64_t idle_threshold = 0;
+    uint64_t active_secs = 0;
+    uint64_t overtime = 0;
+    uint64_t break_elapsed = 0;
+    bool on_break = false;
+
+    // The members in the fixed order the pages rely on.
+    std::string to_json() const;
+};
+
+// The timer record shared by the ticker and the commands.
+struct SharedTimer {
+    std::mutex mutex;
+    TimerState state;
+};
+
+// One second of the phase rules; true exactly when it moved Active -> Break.
+bool step(TimerState& state, uint64_t idle_reading);
+
+Snapshot snapshot(const TimerState& state);
+
+// "active", "overtime" or "break".
+std::string logical_phase(const Snapshot& snap);
+
+}  // namespace calmora

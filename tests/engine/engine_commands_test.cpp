@@ -1,0 +1,84 @@
+#include "lib/engine_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace calmora {
+namespace {
+
+constexpr uint64_t kU64Max = std::numeric_limits<uint64_t>::max();
+constexpr int64_t kI64Max = std::numeric_limits<int64_t>::max();
+
+TEST(EngineCommands, ActiveDurationClampsAndSaturates) {
+    const struct {
+        uint64_t minutes;
+        uint64_t secs;
+    } cases[] = {{0, 60}, {1, 60}, {45, 2700}, {kU64Max / 60, (kU64Max / 60) * 60}, {kU64Max / 60 + 1, kU64Max},
+                 {kU64Max, kU64Max}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.minutes);
+        SharedTimer timer;
+        const auto snap = set_active_duration(timer, c.minutes);
+        EXPECT_EQ(snap.active_secs, c.secs);
+        EXPECT_EQ(snap.remaining, c.secs);
+    }
+}
+
+TEST(EngineCommands, ActiveDurationRestartsOnlyActiveSessions) {
+    SharedTimer timer;
+    timer.state.remaining = 100;
+    EXPECT_EQ(set_active_duration(timer, 45).remaining, 2700u);  // same length still restarts
+
+    timer.state.phase = Phase::Break;
+    timer.state.remaining = 0;
+    const auto snap = set_active_duration(timer, 10);
+    EXPECT_EQ(snap.active_secs, 600u);
+    EXPECT_EQ(snap.remaining, 0u);
+    EXPECT_EQ(snap.phase, "break");
+}
+
+TEST(EngineCommands, IdleThresholdHasFloorOfFive) {
+    const struct {
+        uint64_t in, out;
+    } cases[] = {{0, 5}, {3, 5}, {5, 5}, {6, 6}, {kU64Max, kU64Max}};
+    for (const auto& c : cases) {
+        SharedTimer timer;
+        EXPECT_EQ(set_idle_threshold(timer, c.in).idle_threshold, c.out) << c.in;
+    }
+}
+
+TEST(EngineCommands, SnoozeClampsNegativeAndSaturates) {
+    const struct {
+        int64_t minutes, now, until;
+    } cases[] = {{10, 1000, 1600},
+                 {0, 1000, 1000},
+                 {-5, 1000, 1000},
+                 {std::numeric_limits<int64_t>::min(), 1000, 1000},
+                 {kI64Max, 1000, kI64Max},
+                 {kI64Max / 60, kI64Max - 10, kI64Max}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.minutes);
+        SharedTimer timer;
+        timer.state.snooze_until = 5;
+        snooze_overtime(timer, c.minutes, c.now);
+        EXPECT_EQ(timer.state.snooze_until, c.until);
+    }
+}
+
+TEST(EngineCommands, DismissHoldsUntilBreakEnds) {
+    SharedTimer timer;
+    dismiss_overtime(timer);
+    EXPECT_TRUE(timer.state.dismissed);
+    auto& s = timer.state;
+    s.idle_threshold = 10;
+    s.remaining = 1;
+    step(s, 0);   // overtime
+    step(s, 10);  // break
+    EXPECT_TRUE(s.dismissed);
+    step(s, 0);  // back: the next overtime reminds again
+    EXPECT_FALSE(s.dismissed);
+}
+
+}  // namespace
+}  // namespace calmora
