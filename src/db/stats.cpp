@@ -1,0 +1,22 @@
+#include "db/stats.h"
+
+#include <nlohmann/json.hpp>
+
+namespace calmora {
+
+std::string Stats::to_json() const {
+    nlohmann::ordered_json j;
+    j["activeSecs"] = active_secs;
+    j["overtimeSecs"] = overtime_secs;
+    j["breakSecs"] = break_secs;
+    j["activeSessions"] = active_sessions;
+    return j.dump();
+}
+
+std::expected<Stats, std::string> get_stats(StatsDb& stats, int64_t since) {
+    std::lock_guard lock(stats.mutex);
+    if (!stats.db) return std::unexpected("stats database unavailable");
+    return stats.db->totals_since(since);
+}
+
+}  // namespace calmora
