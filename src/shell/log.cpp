@@ -7,6 +7,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "lib/write_all.h"
+
 namespace calmora {
 
 DebugLog DEBUG_LOG;
@@ -27,15 +29,6 @@ std::string format_log_line(std::chrono::system_clock::time_point when, std::str
     line.reserve(len + message.size() + 24);
     line.append("[").append(stamp, len).append(ms).append("] [calmora] ").append(message);
     return line;
-}
-
-static void write_all(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const auto n = ::write(fd, data.data(), data.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;  // a failed write loses this line only
-        data.remove_prefix(static_cast<size_t>(n));
-    }
 }
 
 void emit_log(std::string_view message) {

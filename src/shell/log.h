@@ -21,7 +21,7 @@ void emit_log(std::string_view message);
 template <typename... Args>
 std::string log_format(std::string_view templ, const Args&... args) {
     std::ostringstream out;
-    auto splice = [&](const auto& value) {
+    [[maybe_unused]] auto splice = [&](const auto& value) {
         const auto at = templ.find("{}");
         if (at == std::string_view::npos) return;
         out << templ.substr(0, at) << value;

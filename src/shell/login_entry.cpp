@@ -1,0 +1,134 @@
+#include "shell/login_entry.h"
+
+#include <fcntl.h>
+#include <glib.h>
+#include <glib/gstdio.h>
+#include <pwd.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "lib/app_info.h"
+#include "lib/unique_fd.h"
+#include "lib/write_all.h"
+
+namespace calmora {
+
+namespace {
+
+bool has_control_char(std::string_view s) {
+    return std::ranges::any_of(s, [](unsigned char c) { return c < 0x20 || c == 0x7f; });
+}
+
+// The Exec value for one argument: as written when nothing in it is
+// reserved, otherwise double-quoted with `"`, `` ` ``, `$` and `\` escaped.
+// Backslashes are then escaped once more as the file's string syntax requires,
+// and `%` is doubled so that it is not read as a field code.
+std::string exec_argument(std::string_view path) {
+    constexpr std::string_view kReserved = " \t\n\"'\\><~|&;$*?#()`";
+    std::string quoted;
+    if (path.find_first_of(kReserved) == std::string_view::npos) {
+        quoted = path;
+    } else {
+        quoted = "\"";
+        for (char c : path) {
+            if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
+            quoted += c;
+        }
+        quoted += '"';
+    }
+    std::string out;
+    for (char c : quoted) {
+        if (c == '\\') out += '\\';
+        if (c == '%') out += '%';
+        out += c;
+    }
+    return out;
+}
+
+std::string system_error(std::string_view what, const std::filesystem::path& path) {
+    return std::string(what) + " " + path.string() + ": " + std::strerror(errno);
+}
+
+std::expected<void, std::string> write_atomically(const std::filesystem::path& target, std::string_view content) {
+    std::string temp = (target.parent_path() / ".Calmora.desktop.XXXXXX").string();
+    UniqueFd fd(g_mkstemp_full(temp.data(), O_WRONLY | O_CLOEXEC, 0666));
+    if (!fd) return std::unexpected(system_error("could not create", temp));
+    if (!write_all(fd.get(), content) || ::fsync(fd.get()) != 0) {
+        auto error = system_error("could not write", temp);
+        fd.reset();
+        ::unlink(temp.c_str());
+        return std::unexpected(error);
+    }
+    fd.reset();
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
+        auto error = system_error("could not replace", target);
+        ::unlink(temp.c_str());
+        return std::unexpected(error);
+    }
+    return {};
+}
+
+}  // namespace
+
+std::expected<std::string, std::string> login_entry_content(std::string_view program_path) {
+    if (has_control_char(program_path)) {
+        return std::unexpected("program path contains control characters");
+    }
+    const std::string name(kProductName);
+    return "[Desktop Entry]\n"
+           "Type=Application\n"
+           "Version=1.0\n"
+           "Name=" + name + "\n"
+           "Comment=" + name + "startup script\n"
+           "Exec=" + exec_argument(program_path) + " --autostarted\n"
+           "StartupNotify=false\n"
+           "Terminal=false";
+}
+
+std::filesystem::path login_entry_path(const std::filesystem::path& home) {
+    return home / ".config" / "autostart" / (std::string(kProductName) + ".desktop");
+}
+
+std::expected<void, std::string> enable_login_entry(const std::filesystem::path& home,
+                                                    std::string_view program_path) {
+    auto content = login_entry_content(program_path);
+    if (!content) return std::unexpected(content.error());
+    const auto entry = login_entry_path(home);
+    const auto folder = entry.parent_path();
+    if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
+        return std::unexpected(system_error("could not create", folder));
+    }
+    return write_atomically(entry, *content);
+}
+
+std::expected<void, std::string> disable_login_entry(const std::filesystem::path& home) {
+    const auto entry = login_entry_path(home);
+    if (::unlink(entry.c_str()) != 0 && errno != ENOENT) {
+        return std::unexpected(system_error("could not remove", entry));
+    }
+    return {};
+}
+
+bool is_login_entry_enabled(const std::filesystem::path& home) {
+    struct stat st;
+    return ::lstat(login_entry_path(home).c_str(), &st) == 0;
+}
+
+std::string login_program_path(const EnvLookup& env) {
+    if (auto appimage = env("APPIMAGE"); appimage && !appimage->empty()) return *appimage;
+    std::error_code ignored;
+    return std::filesystem::read_symlink("/proc/self/exe", ignored).string();
+}
+
+std::optional<std::filesystem::path> home_dir() {
+    if (const char* home = std::getenv("HOME"); home && *home) return std::filesystem::path(home);
+    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir && *pw->pw_dir) {
+        return std::filesystem::path(pw->pw_dir);
+    }
+    return std::nullopt;
+}
+
+}  // namespace calmora

@@ -1,0 +1,35 @@
+#pragma once
+// The login entry "Calmora.desktop" in ~/.config/autostart, which starts the
+// program with "--autostarted" when the user logs in.
+
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "lib/environment.h"
+
+namespace calmora {
+
+// The eight lines of the entry; refuses a path holding control characters.
+std::expected<std::string, std::string> login_entry_content(std::string_view program_path);
+
+std::filesystem::path login_entry_path(const std::filesystem::path& home);
+
+// Writes the entry atomically, creating the autostart folder (not its parents).
+std::expected<void, std::string> enable_login_entry(const std::filesystem::path& home,
+                                                    std::string_view program_path);
+
+// Removes the entry if there is one.
+std::expected<void, std::string> disable_login_entry(const std::filesystem::path& home);
+
+bool is_login_entry_enabled(const std::filesystem::path& home);
+
+// $APPIMAGE when running from an AppImage, else the running program file.
+std::string login_program_path(const EnvLookup& env);
+
+// $HOME, else the password database's home folder.
+std::optional<std::filesystem::path> home_dir();
+
+}  // namespace calmora

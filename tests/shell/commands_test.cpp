@@ -1,0 +1,139 @@
+#include "shell/commands.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace calmora {
+namespace {
+
+using Kind = CommandReply::Kind;
+
+struct RecordingShell : ShellWindows {
+    std::vector<std::string> calls;
+    void set_widget_view(bool enabled) override { calls.push_back(enabled ? "widget on" : "widget off"); }
+    void set_always_on_top(bool enabled) override { calls.push_back(enabled ? "top on" : "top off"); }
+    void quit_app() override { calls.push_back("quit"); }
+};
+
+class CommandsTest : public ::testing::Test {
+protected:
+    SharedTimer timer;
+    StatsDb stats;  // no database: start-up failed to open it
+    RecordingShell shell;
+    CommandContext ctx{timer, stats, shell, false};
+
+    CommandReply call(std::string_view name, std::string_view args = "{}") {
+        return dispatch_command(name, args, ctx);
+    }
+    std::string state() { return call("get_state").payload; }
+};
+
+TEST_F(CommandsTest, RefusalsChangeNothing) {
+    const struct {
+        const char* name;
+        const char* args;
+    } cases[] = {
+        {"set_idle_threshold", R"({"idleSecs":-1})"},
+        {"set_idle_threshold", R"({"idleSecs":2.5})"},
+        {"set_idle_threshold", R"({"idleSecs":2.0})"},
+        {"set_idle_threshold", R"({"idleSecs":1e3})"},
+        {"set_idle_threshold", R"({"idleSecs":"180"})"},
+        {"set_idle_threshold", R"({"idleSecs":null})"},
+        {"set_idle_threshold", R"({"idleSecs":true})"},
+        {"set_idle_threshold", R"({"idleSecs":18446744073709551616})"},
+        {"set_idle_threshold", R"({"IdleSecs":10})"},
+        {"set_idle_threshold", R"({})"},
+        {"set_idle_threshold", R"([10])"},
+        {"set_idle_threshold", R"({"idleSecs":10)"},
+        {"set_active_duration", R"({"activeMin":-1})"},
+        {"set_active_duration", R"({"activeMin":2.5})"},
+        {"snooze_overtime", R"({"minutes":9223372036854775808})"},
+        {"snooze_overtime", R"({"minutes":-9223372036854775809})"},
+        {"snooze_overtime", R"({"minutes":1.5})"},
+        {"get_stats", R"({"since":"0"})"},
+        {"set_widget_view", R"({"enabled":1})"},
+        {"set_widget_view", R"({"enabled":"true"})"},
+        {"set_always_on_top", R"({"enabled":null})"},
+        {"log_line", R"({"message":5})"},
+        {"log_line", R"({})"},
+    };
+    const auto before = state();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.args);
+        const auto reply = call(c.name, c.args);
+        EXPECT_EQ(reply.kind, Kind::BadArguments);
+        EXPECT_NE(reply.payload.find(c.name), std::string::npos) << reply.payload;
+    }
+    EXPECT_EQ(state(), before);
+    EXPECT_FALSE(timer.state.snooze_until.has_value());
+    EXPECT_TRUE(shell.calls.empty());
+}
+
+TEST_F(CommandsTest, RefusalNamesTheKey) {
+    const auto reply = call("set_idle_threshold", R"({"idleSecs":-1})");
+    EXPECT_NE(reply.payload.find("idleSecs"), std::string::npos) << reply.payload;
+}
+
+TEST_F(CommandsTest, NamesMatchExactly) {
+    for (const char* name : {"Get_State", "GET_STATE", "get_stat", "get_state ", "", "quit"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(call(name).kind, Kind::NotFound);
+    }
+    EXPECT_TRUE(shell.calls.empty());
+}
+
+TEST_F(CommandsTest, AcceptedCallsAndTheirAnswers) {
+    const struct {
+        const char* name;
+        const char* args;
+        const char* answer;
+    } cases[] = {
+        {"set_idle_threshold", R"({"idleSecs":0,"extra":"ignored"})",
+         R"({"phase":"active","remaining":2700,"idle":false,"idleSecs":0,"idleThreshold":5,"activeSecs":2700,"overtime":0,"breakElapsed":0,"onBreak":false})"},
+        {"set_idle_threshold", R"({"idleSecs":18446744073709551615})",
+         R"({"phase":"active","remaining":2700,"idle":false,"idleSecs":0,"idleThreshold":18446744073709551615,"activeSecs":2700,"overtime":0,"breakElapsed":0,"onBreak":false})"},
+        {"set_active_duration", R"({"activeMin":0})",
+         R"({"phase":"active","remaining":60,"idle":false,"idleSecs":0,"idleThreshold":18446744073709551615,"activeSecs":60,"overtime":0,"breakElapsed":0,"onBreak":false})"},
+        {"snooze_overtime", R"({"minutes":-5})", "null"},
+        {"snooze_overtime", R"({"minutes":-9223372036854775808})", "null"},
+        {"dismiss_overtime", "{}", "null"},
+        {"get_version", "{}", R"("1.0.2")"},
+        {"was_autostarted", "{}", "false"},
+        {"set_widget_view", R"({"enabled":true})", "null"},
+        {"set_always_on_top", R"({"enabled":false})", "null"},
+        {"log_line", R"({"message":""})", "null"},
+        {"quit_app", "null", "null"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.args);
+        const auto reply = call(c.name, c.args);
+        EXPECT_EQ(reply.kind, Kind::Resolved);
+        EXPECT_EQ(reply.payload, c.answer);
+    }
+    EXPECT_TRUE(timer.state.dismissed);
+    EXPECT_EQ(shell.calls, (std::vector<std::string>{"widget on", "top off", "quit"}));
+}
+
+TEST_F(CommandsTest, StatsErrorRejectsWithAJsonString) {
+    const auto reply = call("get_stats", R"({"since":-1})");
+    EXPECT_EQ(reply.kind, Kind::Rejected);
+    EXPECT_EQ(reply.payload, R"("stats database unavailable")");
+}
+
+TEST_F(CommandsTest, LogLineWritesThePageTextUnchanged) {
+    testing::internal::CaptureStderr();
+    call("log_line", R"({"message":"[page] \"quoted\" {}"})");
+    call("log_line", R"({"message":""})");
+    const auto err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("] [calmora] [page] \"quoted\" {}\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("] [calmora] \n"), std::string::npos) << err;
+}
+
+TEST_F(CommandsTest, WasAutostartedReflectsTheFlag) {
+    ctx.autostarted = true;
+    EXPECT_EQ(call("was_autostarted").payload, "true");
+}
+
+}  // namespace
+}  // namespace calmora

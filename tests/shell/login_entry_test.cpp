@@ -1,0 +1,120 @@
+#include "shell/login_entry.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "support/temp_dir.h"
+
+namespace calmora {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path);
+    std::stringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+TEST(LoginEntry, ExactContent) {
+    EXPECT_EQ(login_entry_content("/usr/bin/calmora").value(),
+              "[Desktop Entry]\n"
+              "Type=Application\n"
+              "Version=1.0\n"
+              "Name=Calmora\n"
+              "Comment=Calmorastartup script\n"
+              "Exec=/usr/bin/calmora --autostarted\n"
+              "StartupNotify=false\n"
+              "Terminal=false");
+}
+
+TEST(LoginEntry, ExecPathQuotedOnlyWhenNeeded) {
+    const struct {
+        const char* path;
+        const char* exec;
+    } cases[] = {
+        {"/opt/calmora-1.0/calmora", "Exec=/opt/calmora-1.0/calmora --autostarted"},
+        {"/home/a b/calmora", R"(Exec="/home/a b/calmora" --autostarted)"},
+        {"/x/it's", R"(Exec="/x/it's" --autostarted)"},
+        {"/x/$HOME`id`", R"(Exec="/x/\\$HOME\\`id\\`" --autostarted)"},
+        {"/x/\"q\"", R"(Exec="/x/\\"q\\"" --autostarted)"},
+        {"/x/back\\slash", R"(Exec="/x/back\\\\slash" --autostarted)"},
+        {"/x/100%/calmora", "Exec=/x/100%%/calmora --autostarted"},
+        {"/x/a b%c", R"(Exec="/x/a b%%c" --autostarted)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const auto content = login_entry_content(c.path);
+        ASSERT_TRUE(content.has_value());
+        EXPECT_NE(content->find(std::string("\n") + c.exec + "\n"), std::string::npos) << *content;
+    }
+}
+
+TEST(LoginEntry, RefusesControlCharacters) {
+    for (const char* path : {"/x/a\nExec=evil", "/x/tab\there", "/x/del\x7f"}) {
+        EXPECT_FALSE(login_entry_content(path).has_value()) << path;
+    }
+}
+
+class LoginEntryFiles : public ::testing::Test {
+protected:
+    test::TempDir home;
+    fs::path entry = home.path() / ".config/autostart/Calmora.desktop";
+
+    size_t files_in_autostart() {
+        return static_cast<size_t>(std::distance(fs::directory_iterator(entry.parent_path()), {}));
+    }
+};
+
+TEST_F(LoginEntryFiles, EnableDisableRoundTrip) {
+    fs::create_directory(home.path() / ".config");
+    EXPECT_FALSE(is_login_entry_enabled(home.path()));
+    ASSERT_TRUE(enable_login_entry(home.path(), "/usr/bin/calmora").has_value());
+    EXPECT_TRUE(is_login_entry_enabled(home.path()));
+    EXPECT_EQ(read_file(entry), login_entry_content("/usr/bin/calmora").value());
+    EXPECT_EQ(files_in_autostart(), 1u);  // no temporary file left behind
+    EXPECT_EQ(fs::status(entry).permissions() & fs::perms::owner_read, fs::perms::owner_read);
+
+    std::ofstream(entry) << "user edits";
+    ASSERT_TRUE(enable_login_entry(home.path(), "/usr/bin/calmora").has_value());
+    EXPECT_EQ(read_file(entry), login_entry_content("/usr/bin/calmora").value());
+
+    ASSERT_TRUE(disable_login_entry(home.path()).has_value());
+    EXPECT_FALSE(is_login_entry_enabled(home.path()));
+    EXPECT_TRUE(disable_login_entry(home.path()).has_value());  // nothing to remove is fine
+}
+
+TEST_F(LoginEntryFiles, FailuresLeaveNoEntry) {
+    // No ~/.config: the autostart folder is not created recursively.
+    EXPECT_FALSE(enable_login_entry(home.path(), "/usr/bin/calmora").has_value());
+    EXPECT_FALSE(fs::exists(home.path() / ".config"));
+
+    // An autostart "folder" that is a file.
+    fs::create_directory(home.path() / ".config");
+    std::ofstream(home.path() / ".config/autostart") << "";
+    const auto result = enable_login_entry(home.path(), "/usr/bin/calmora");
+    ASSERT_FALSE(result.has_value());
+    EXPECT_FALSE(result.error().empty());
+    EXPECT_FALSE(is_login_entry_enabled(home.path()));
+
+    // A refused path writes nothing.
+    fs::remove(home.path() / ".config/autostart");
+    EXPECT_FALSE(enable_login_entry(home.path(), "/bad\npath").has_value());
+    EXPECT_FALSE(is_login_entry_enabled(home.path()));
+}
+
+TEST(LoginEntry, ProgramPathPrefersAppImage) {
+    auto env = [](const char* name) -> std::optional<std::string> {
+        if (std::string(name) == "APPIMAGE") return "/home/u/Calmora.AppImage";
+        return std::nullopt;
+    };
+    EXPECT_EQ(login_program_path(env), "/home/u/Calmora.AppImage");
+    const auto own = login_program_path([](const char*) { return std::optional<std::string>(); });
+    EXPECT_TRUE(own.ends_with("/shell_core_tests")) << own;
+}
+
+}  // namespace
+}  // namespace calmora
