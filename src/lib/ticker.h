@@ -1,0 +1,55 @@
+#pragma once
+// The one-second heartbeat: reads the idle time, advances the timer, writes
+// each finished phase to the log, decides when the break window is due and
+// sends every snapshot to the pages.
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "db/db.h"
+#include "lib/log_cursor.h"
+#include "lib/timer_state.h"
+
+namespace calmora {
+
+// What the ticker needs from the desktop shell; called on the ticker thread.
+class TickerShell {
+public:
+    virtual ~TickerShell() = default;
+    virtual void show_alert() = 0;
+    virtual void show_unsupported() = 0;
+    virtual bool window_exists(std::string_view label) = 0;
+    virtual void emit_tick(const std::string& snapshot_json) = 0;
+};
+
+using Clock = std::function<int64_t()>;
+
+// Opens the ticker's phase log in the data directory and applies retention.
+std::optional<Db> open_phase_log(const std::expected<std::filesystem::path, std::string>& data_dir, int64_t now);
+
+// One tick after the idle reading: timer rules, phase row, break window, "tick".
+class PhaseTicker {
+public:
+    PhaseTicker(TickerShell& shell, std::shared_ptr<SharedTimer> timer, std::shared_ptr<SharedCursor> cursor,
+                std::optional<Db> db, Clock clock);
+    void tick(uint64_t idle_reading);
+
+private:
+    void log_phase_change(const std::string& phase);
+    void decide_break_window(bool went_away, const Snapshot& snap, bool dismissed,
+                             std::optional<int64_t> snooze_until);
+
+    TickerShell& shell_;
+    std::shared_ptr<SharedTimer> timer_;
+    std::shared_ptr<SharedCursor> cursor_;
+    std::optional<Db> db_;
+    Clock clock_;
+};
+
+}  // namespace calmora
