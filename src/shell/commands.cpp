@@ -117,14 +117,9 @@ constexpr std::array<std::pair<std::string_view, Handler>, 12> kCommands{{
 
 }  // namespace
 
-CommandReply dispatch_command(std::string_view name, std::string_view args_json, CommandContext& ctx) {
+CommandReply dispatch_command(std::string_view name, const json& args, CommandContext& ctx) {
     for (const auto& [command, handler] : kCommands) {
-        if (command != name) continue;
-        const json args = json::parse(args_json, nullptr, /*allow_exceptions=*/false);
-        if (args.is_discarded()) {
-            return bad_arguments("invalid args for command `" + std::string(name) + "`: not valid JSON");
-        }
-        return handler(name, args, ctx);
+        if (command == name) return handler(name, args, ctx);
     }
     return {Kind::NotFound, "command " + std::string(name) + " not found"};
 }

@@ -3,6 +3,7 @@
 // function from (name, JSON arguments) to an answer. The bridge checks the
 // caller first; the dispatcher runs on the UI thread.
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 
@@ -38,6 +39,6 @@ struct CommandReply {
     std::string payload;
 };
 
-CommandReply dispatch_command(std::string_view name, std::string_view args_json, CommandContext& ctx);
+CommandReply dispatch_command(std::string_view name, const nlohmann::json& args, CommandContext& ctx);
 
 }  // namespace calmora

@@ -24,7 +24,9 @@ protected:
     CommandContext ctx{timer, stats, shell, false};
 
     CommandReply call(std::string_view name, std::string_view args = "{}") {
-        return dispatch_command(name, args, ctx);
+        const auto parsed = nlohmann::json::parse(args, nullptr, false);
+        EXPECT_FALSE(parsed.is_discarded()) << args;
+        return dispatch_command(name, parsed, ctx);
     }
     std::string state() { return call("get_state").payload; }
 };
@@ -45,7 +47,6 @@ TEST_F(CommandsTest, RefusalsChangeNothing) {
         {"set_idle_threshold", R"({"IdleSecs":10})"},
         {"set_idle_threshold", R"({})"},
         {"set_idle_threshold", R"([10])"},
-        {"set_idle_threshold", R"({"idleSecs":10)"},
         {"set_active_duration", R"({"activeMin":-1})"},
         {"set_active_duration", R"({"activeMin":2.5})"},
         {"snooze_overtime", R"({"minutes":9223372036854775808})"},

@@ -1,0 +1,56 @@
+// The break page: counts overtime or the break, offers postpone and dismiss,
+// and closes its own window once the timer is active again.
+import { clock, limitContextMenu } from "./format.js";
+
+const { invoke, listen, window: win } = window.calmora;
+const $ = (id) => document.getElementById(id);
+
+const TEXTS = {
+  overtime: {
+    label: "Overtime",
+    title: "Time for a break!",
+    text: "Time flies when you're focused! Enjoy a quick screen-free moment to recharge.",
+  },
+  break: {
+    label: "Break",
+    title: "On a break",
+    text: "You've been focused for a while. It's a good time to unplug for a bit.",
+  },
+};
+
+function render(snap) {
+  if (snap.phase === "active") {
+    win.close();
+    return;
+  }
+  const state = snap.onBreak ? "break" : "overtime";
+  const texts = TEXTS[state];
+  document.body.dataset.phase = state;
+  $("alert-phase").textContent = texts.label;
+  $("alert-title").textContent = texts.title;
+  $("alert-text").textContent = texts.text;
+  $("alert-elapsed").textContent = clock(snap.onBreak ? snap.breakElapsed : snap.overtime);
+  $("alert-actions").hidden = snap.onBreak;
+}
+
+async function thenClose(call) {
+  try {
+    await call();
+    await win.close();
+  } catch {
+    // the window stays open; the user can press again
+  }
+}
+
+for (const minutes of [10, 20, 30]) {
+  $(`act-${minutes}`).addEventListener("click", () => thenClose(() => invoke("snooze_overtime", { minutes })));
+}
+$("act-dismiss").addEventListener("click", () => thenClose(() => invoke("dismiss_overtime")));
+
+async function load() {
+  limitContextMenu();
+  render(await invoke("get_state"));
+  listen("tick", (event) => render(event.payload));
+}
+
+load();

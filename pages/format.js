@@ -1,0 +1,32 @@
+// Shared text formats of the pages.
+
+// mm:ss with minutes never wrapped into hours: 6000 s reads 100:00.
+export function clock(totalSecs) {
+  const secs = Math.max(0, Math.floor(totalSecs));
+  const minutes = String(Math.floor(secs / 60)).padStart(2, "0");
+  return `${minutes}:${String(secs % 60).padStart(2, "0")}`;
+}
+
+// 1h 5m, 5m or 59s: seconds are dropped once there is a whole minute.
+export function duration(totalSecs) {
+  const secs = Math.round(totalSecs);
+  const hours = Math.trunc(secs / 3600);
+  const minutes = Math.trunc((secs % 3600) / 60);
+  if (hours !== 0) return `${hours}h ${minutes}m`;
+  if (minutes !== 0) return `${minutes}m`;
+  return `${secs}s`;
+}
+
+export function displayedPhase(snap) {
+  if (snap.phase === "active") return "active";
+  return snap.onBreak ? "break" : "overtime";
+}
+
+// Right-clicks open the context menu only on text meant to be copied.
+export function limitContextMenu() {
+  document.addEventListener("contextmenu", (event) => {
+    const target = event.target;
+    const allowed = target.closest?.("input, textarea, [contenteditable], .copyable");
+    if (!allowed) event.preventDefault();
+  });
+}
