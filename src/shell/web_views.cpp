@@ -1,0 +1,135 @@
+#include "shell/web_views.h"
+
+#include <gio/gio.h>
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+#include "shell/page_scheme.h"
+
+namespace calmora {
+
+namespace {
+
+constexpr const char* kBridgeWorld = "calmora-bridge";
+constexpr const char* kBridgeSignal = "script-message-with-reply-received::calmora";
+constexpr std::string_view kPageRoot = "calmora://app/";
+
+std::string relay_source() {
+    g_autoptr(GBytes) bytes =
+        g_resources_lookup_data("/com/calmora/app/shell/relay.js", G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
+    gsize size = 0;
+    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    return std::string(data, size);
+}
+
+bool has_origin(std::string_view uri, std::string_view origin) {
+    return uri.starts_with(origin) && (uri.size() == origin.size() || uri[origin.size()] == '/' ||
+                                       uri[origin.size()] == '?');
+}
+
+// Navigation stays on the program's pages, except frames of the one foreign
+// origin the pages embed; no page may open new windows.
+gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                       gpointer frame_origin) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+    auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+    auto* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
+    const std::string_view uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    const bool allowed = type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+                         (uri.starts_with(kPageRoot) || uri == "about:blank" ||
+                          has_origin(uri, *static_cast<const std::string*>(frame_origin)));
+    if (allowed) webkit_policy_decision_use(decision);
+    else webkit_policy_decision_ignore(decision);
+    return TRUE;
+}
+
+// A rejection carries plain text; the dispatcher's own errors are JSON strings.
+std::string error_text(const CommandReply& reply) {
+    if (reply.kind != CommandReply::Kind::Rejected) return reply.payload;
+    const auto parsed = nlohmann::json::parse(reply.payload, nullptr, false);
+    return parsed.is_string() ? parsed.get<std::string>() : reply.payload;
+}
+
+}  // namespace
+
+struct WebViews::Channel {
+    const BridgeHandler* handler;
+    std::string label;
+    WebKitWebView* view;
+
+    static gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                               gpointer data) {
+        const auto* channel = static_cast<Channel*>(data);
+        g_autofree char* message = jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr;
+        const char* uri = webkit_web_view_get_uri(channel->view);
+        const auto answer = (*channel->handler)(channel->label, uri ? uri : "", message ? message : "");
+        if (answer.kind == CommandReply::Kind::Resolved) {
+            g_autoptr(JSCValue) result = jsc_value_new_from_json(jsc_value_get_context(value), answer.payload.c_str());
+            webkit_script_message_reply_return_value(reply, result);
+        } else {
+            webkit_script_message_reply_return_error_message(reply, error_text(answer).c_str());
+        }
+        return TRUE;
+    }
+};
+
+WebViews::WebViews(BridgeHandler handler, std::string frame_origin)
+    : handler_(std::move(handler)),
+      frame_origin_(std::move(frame_origin)),
+      context_(webkit_web_context_new_ephemeral()) {
+    register_page_scheme(context_.get(), frame_origin_);
+}
+
+WebViews::~WebViews() {
+    for (auto* view : views_) g_object_weak_unref(G_OBJECT(view), forget_view, this);
+}
+
+void WebViews::forget_view(gpointer self, GObject* object) {
+    auto* views = static_cast<WebViews*>(self);
+    auto* view = reinterpret_cast<WebKitWebView*>(object);
+    std::erase(views->views_, view);
+    if (views->first_view_ == view) views->first_view_ = views->views_.empty() ? nullptr : views->views_.front();
+}
+
+WebKitWebView* WebViews::create(const std::string& label, const std::string& page) {
+    g_autoptr(WebKitUserContentManager) content = webkit_user_content_manager_new();
+    const std::string relay = relay_source();
+    const char* const allow[] = {"calmora://app/*", nullptr};
+    g_autoptr(WebKitUserScript) script =
+        webkit_user_script_new_for_world(relay.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kBridgeWorld, allow, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, "calmora", kBridgeWorld);
+
+    g_autoptr(WebKitSettings) settings = webkit_settings_new_with_settings(
+        "enable-developer-extras", FALSE, "enable-page-cache", FALSE, "enable-html5-local-storage", FALSE,
+        "enable-html5-database", FALSE, "enable-back-forward-navigation-gestures", FALSE,
+        "javascript-can-open-windows-automatically", FALSE, nullptr);
+    auto* view = WEBKIT_WEB_VIEW(first_view_ ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", first_view_,
+                                                            "user-content-manager", content, "settings", settings,
+                                                            nullptr)
+                                             : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(),
+                                                            "user-content-manager", content, "settings", settings,
+                                                            nullptr));
+    auto* channel = new Channel{&handler_, label, view};
+    g_signal_connect_data(content, kBridgeSignal, G_CALLBACK(Channel::on_message), channel,
+                          [](gpointer data, GClosure*) { delete static_cast<Channel*>(data); }, GConnectFlags{});
+    g_signal_connect(view, "decide-policy", G_CALLBACK(decide_policy), &frame_origin_);
+    g_object_weak_ref(G_OBJECT(view), forget_view, this);
+    views_.push_back(view);
+    if (!first_view_) first_view_ = view;
+    webkit_web_view_load_uri(view, (std::string(kPageRoot) + page).c_str());
+    return view;
+}
+
+void WebViews::emit(std::string_view event, const std::string& payload_json) {
+    const std::string script = "window.__calmoraDeliver && window.__calmoraDeliver(" +
+                               nlohmann::json(std::string(event)).dump() + ", " + payload_json + ")";
+    for (auto* view : views_) {
+        webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
+                                            nullptr, nullptr, nullptr, nullptr);
+    }
+}
+
+}  // namespace calmora
