@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <glib.h>
 #include <glib/gstdio.h>
-#include <pwd.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -121,14 +120,6 @@ std::string login_program_path(const EnvLookup& env) {
     if (auto appimage = env("APPIMAGE"); appimage && !appimage->empty()) return *appimage;
     std::error_code ignored;
     return std::filesystem::read_symlink("/proc/self/exe", ignored).string();
-}
-
-std::optional<std::filesystem::path> home_dir() {
-    if (const char* home = std::getenv("HOME"); home && *home) return std::filesystem::path(home);
-    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir && *pw->pw_dir) {
-        return std::filesystem::path(pw->pw_dir);
-    }
-    return std::nullopt;
 }
 
 }  // namespace calmora
