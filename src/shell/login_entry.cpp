@@ -1,18 +1,14 @@
 #include "shell/login_entry.h"
 
-#include <fcntl.h>
-#include <glib.h>
-#include <glib/gstdio.h>
-#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "lib/app_info.h"
-#include "lib/unique_fd.h"
-#include "lib/write_all.h"
+#include "lib/write_atomically.h"
 
 namespace calmora {
 
@@ -50,25 +46,6 @@ std::string exec_argument(std::string_view path) {
 
 std::string system_error(std::string_view what, const std::filesystem::path& path) {
     return std::string(what) + " " + path.string() + ": " + std::strerror(errno);
-}
-
-std::expected<void, std::string> write_atomically(const std::filesystem::path& target, std::string_view content) {
-    std::string temp = (target.parent_path() / ".Calmora.desktop.XXXXXX").string();
-    UniqueFd fd(g_mkstemp_full(temp.data(), O_WRONLY | O_CLOEXEC, 0666));
-    if (!fd) return std::unexpected(system_error("could not create", temp));
-    if (!write_all(fd.get(), content) || ::fsync(fd.get()) != 0) {
-        auto error = system_error("could not write", temp);
-        fd.reset();
-        ::unlink(temp.c_str());
-        return std::unexpected(error);
-    }
-    fd.reset();
-    if (::rename(temp.c_str(), target.c_str()) != 0) {
-        auto error = system_error("could not replace", target);
-        ::unlink(temp.c_str());
-        return std::unexpected(error);
-    }
-    return {};
 }
 
 }  // namespace
@@ -121,14 +98,6 @@ std::string login_program_path(const EnvLookup& env) {
     if (auto appimage = env("APPIMAGE"); appimage && !appimage->empty()) return *appimage;
     std::error_code ignored;
     return std::filesystem::read_symlink("/proc/self/exe", ignored).string();
-}
-
-std::optional<std::filesystem::path> home_dir() {
-    if (const char* home = std::getenv("HOME"); home && *home) return std::filesystem::path(home);
-    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir && *pw->pw_dir) {
-        return std::filesystem::path(pw->pw_dir);
-    }
-    return std::nullopt;
 }
 
 }  // namespace calmora

@@ -4,7 +4,6 @@
 
 #include <expected>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,8 +27,5 @@ bool is_login_entry_enabled(const std::filesystem::path& home);
 
 // $APPIMAGE when running from an AppImage, else the running program file.
 std::string login_program_path(const EnvLookup& env);
-
-// $HOME, else the password database's home folder.
-std::optional<std::filesystem::path> home_dir();
 
 }  // namespace calmora

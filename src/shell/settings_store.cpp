@@ -1,0 +1,144 @@
+#include "shell/settings_store.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "lib/unique_fd.h"
+#include "lib/write_atomically.h"
+#include "shell/log.h"
+
+namespace calmora {
+
+namespace {
+
+// What a file held, as far as a store cares.
+struct FileContents {
+    Json object = Json::object();
+    bool unreadable = false;
+};
+
+bool read_all(int fd, std::string& out) {
+    char buffer[4096];
+    for (;;) {
+        const auto n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) return true;
+        out.append(buffer, static_cast<size_t>(n));
+    }
+}
+
+FileContents read_contents(const std::filesystem::path& path) {
+    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd) return {.unreadable = errno != ENOENT};
+    std::string text;
+    if (!read_all(fd.get(), text)) return {.unreadable = true};
+    auto parsed = Json::parse(text, nullptr, false);
+    if (!parsed.is_object()) return {.unreadable = true};
+    return {.object = std::move(parsed)};
+}
+
+}  // namespace
+
+std::expected<void, std::string> check_store_name(std::string_view name) {
+    if (name.empty() || name == "." || name == ".." || name.find_first_of(std::string_view("/\0", 2)) != name.npos) {
+        return std::unexpected("refused store name \"" + std::string(name) +
+                               "\": it must be a plain file name inside the data folder");
+    }
+    return {};
+}
+
+std::expected<SettingsStore, std::string> SettingsStore::load(const std::filesystem::path& dir,
+                                                              std::string_view name) {
+    if (auto checked = check_store_name(name); !checked) return std::unexpected(checked.error());
+    SettingsStore store(dir, std::string(name));
+    store.reload();
+    return store;
+}
+
+std::optional<Json> SettingsStore::get(std::string_view key) const {
+    const auto it = data_.find(key);
+    if (it == data_.end()) return std::nullopt;
+    return *it;
+}
+
+void SettingsStore::set(std::string_view key, Json value) { data_[std::string(key)] = std::move(value); }
+
+bool SettingsStore::has(std::string_view key) const { return data_.contains(key); }
+
+bool SettingsStore::erase(std::string_view key) { return data_.erase(std::string(key)) > 0; }
+
+void SettingsStore::clear() { data_ = Json::object(); }
+
+std::vector<std::string> SettingsStore::keys() const {
+    std::vector<std::string> out;
+    for (const auto& [key, value] : data_.items()) out.push_back(key);
+    return out;
+}
+
+std::vector<Json> SettingsStore::values() const { return {data_.begin(), data_.end()}; }
+
+std::vector<std::pair<std::string, Json>> SettingsStore::entries() const {
+    std::vector<std::pair<std::string, Json>> out;
+    for (const auto& [key, value] : data_.items()) out.emplace_back(key, value);
+    return out;
+}
+
+std::size_t SettingsStore::length() const { return data_.size(); }
+
+void SettingsStore::reload() {
+    auto contents = read_contents(path());
+    data_ = std::move(contents.object);
+    file_unreadable_ = contents.unreadable;
+}
+
+std::expected<void, std::string> SettingsStore::save() {
+    std::error_code error;
+    std::filesystem::create_directories(dir_, error);
+    if (error) return std::unexpected("could not create " + dir_.string() + ": " + error.message());
+    if (file_unreadable_) {
+        if (auto kept = keep_unreadable_file(); !kept) return kept;
+    }
+    // Replacing invalid UTF-8 rather than throwing keeps a bad string from
+    // making the whole store unsavable.
+    return write_atomically(path(), data_.dump(2, ' ', false, Json::error_handler_t::replace));
+}
+
+// A hand-edited file with one stray comma would otherwise lose every setting
+// in it without a trace.
+std::expected<void, std::string> SettingsStore::keep_unreadable_file() {
+    const std::string bad_name = name_ + ".bad";
+    const auto bad_path = dir_ / bad_name;
+    if (std::rename(path().c_str(), bad_path.c_str()) == 0) {
+        logf("settings: {} is not a readable JSON object — kept as {}", name_, bad_name);
+    } else if (errno != ENOENT) {
+        return std::unexpected("could not keep " + path().string() + " as " + bad_name + ": " +
+                               std::strerror(errno));
+    }
+    file_unreadable_ = false;
+    return {};
+}
+
+std::expected<SettingsStore*, std::string> SettingsStores::load(std::string_view name) {
+    if (auto* open = find(name)) return open;
+    auto store = SettingsStore::load(dir_, name);
+    if (!store) return std::unexpected(store.error());
+    return &stores_.emplace(std::string(name), std::move(*store)).first->second;
+}
+
+SettingsStore* SettingsStores::find(std::string_view name) {
+    const auto it = stores_.find(name);
+    return it == stores_.end() ? nullptr : &it->second;
+}
+
+void SettingsStores::save_all() {
+    for (auto& [name, store] : stores_) {
+        if (auto saved = store.save(); !saved) logf("settings: could not save {} — {}", name, saved.error());
+    }
+}
+
+}  // namespace calmora

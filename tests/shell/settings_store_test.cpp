@@ -1,0 +1,235 @@
+#include "shell/settings_store.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "support/temp_dir.h"
+
+namespace calmora {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void write_file(const fs::path& path, std::string_view bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::set<std::string> names_in(const fs::path& dir) {
+    std::set<std::string> out;
+    for (const auto& entry : fs::directory_iterator(dir)) out.insert(entry.path().filename().string());
+    return out;
+}
+
+class SettingsStoreTest : public ::testing::Test {
+protected:
+    SettingsStore load(std::string_view name = "settings.json") {
+        auto store = SettingsStore::load(dir, name);
+        EXPECT_TRUE(store.has_value()) << store.error();
+        return std::move(*store);
+    }
+
+    test::TempDir temp;
+    fs::path dir = temp.path() / "com.calmora.app";
+    fs::path file = dir / "settings.json";
+};
+
+TEST_F(SettingsStoreTest, SavesPrettyPrintedWithTwoSpacesAndReadsItBack) {
+    auto store = load();
+    store.set("activeMin", 50);
+    store.set("alwaysOnTop", true);
+    store.set("updateSnoozedVersion", "1.3.0");
+    store.set("updateSnoozeUntil", 1741352709007);
+    ASSERT_TRUE(store.save().has_value());
+
+    EXPECT_EQ(read_file(file),
+              "{\n"
+              "  \"activeMin\": 50,\n"
+              "  \"alwaysOnTop\": true,\n"
+              "  \"updateSnoozedVersion\": \"1.3.0\",\n"
+              "  \"updateSnoozeUntil\": 1741352709007\n"
+              "}");
+    const auto again = load();
+    EXPECT_EQ(again.get("activeMin"), Json(50));
+    EXPECT_EQ(again.get("alwaysOnTop"), Json(true));
+    EXPECT_EQ(again.get("updateSnoozedVersion"), Json("1.3.0"));
+    EXPECT_EQ(again.get("updateSnoozeUntil"), Json(1741352709007));
+    EXPECT_EQ(again.length(), 4u);
+}
+
+TEST_F(SettingsStoreTest, MissingFileLoadsEmptyAndWritesNothing) {
+    const auto store = load();
+    EXPECT_EQ(store.length(), 0u);
+    EXPECT_EQ(store.get("activeMin"), std::nullopt);
+    EXPECT_FALSE(store.has("activeMin"));
+    EXPECT_FALSE(fs::exists(dir));
+}
+
+TEST_F(SettingsStoreTest, SaveCreatesTheMissingFoldersAndLeavesNoTemporaryFile) {
+    dir = temp.path() / "share" / "deeper" / "com.calmora.app";
+    auto store = load();
+    store.set("idleSecs", 240);
+    ASSERT_TRUE(store.save().has_value());
+    store.set("idleSecs", 300);
+    ASSERT_TRUE(store.save().has_value());
+    EXPECT_EQ(names_in(dir), std::set<std::string>{"settings.json"});
+    EXPECT_EQ(read_file(dir / "settings.json"), "{\n  \"idleSecs\": 300\n}");
+}
+
+TEST_F(SettingsStoreTest, UnreadableFileIsKeptAsBadOnceThenReplaced) {
+    const struct {
+        const char* what;
+        std::string_view bytes;
+    } cases[] = {
+        {"trailing comma", "{\n  \"activeMin\": 30,\n}"},
+        {"array", "[1, 2]"},
+        {"string", "\"activeMin\""},
+        {"not JSON", "activeMin=30"},
+        {"empty", ""},
+        {"invalid UTF-8", "{\"k\": \"\xff\"}"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        write_file(file, c.bytes);
+
+        testing::internal::CaptureStderr();
+        auto store = load();
+        EXPECT_EQ(store.length(), 0u);
+        store.set("activeMin", 30);
+        ASSERT_TRUE(store.save().has_value());
+        ASSERT_TRUE(store.save().has_value());
+        const auto err = testing::internal::GetCapturedStderr();
+
+        EXPECT_EQ(std::ranges::count(err, '\n'), 1) << err;
+        EXPECT_NE(err.find("] [calmora] settings: settings.json is not a readable JSON object — kept as "
+                           "settings.json.bad\n"),
+                  std::string::npos)
+            << err;
+        EXPECT_EQ(read_file(dir / "settings.json.bad"), c.bytes);
+        EXPECT_EQ(Json::parse(read_file(file), nullptr, false), Json({{"activeMin", 30}}));
+        EXPECT_EQ(names_in(dir), (std::set<std::string>{"settings.json", "settings.json.bad"}));
+    }
+}
+
+TEST_F(SettingsStoreTest, ReadableFileIsNeverKeptAsBad) {
+    fs::create_directories(dir);
+    write_file(file, R"({"activeMin": 30})");
+    testing::internal::CaptureStderr();
+    auto store = load();
+    ASSERT_TRUE(store.save().has_value());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(names_in(dir), std::set<std::string>{"settings.json"});
+}
+
+TEST_F(SettingsStoreTest, RefusesNamesOutsideTheDataFolder) {
+    const std::string refused[] = {"../x", "a/b", "/etc/passwd", "", ".", "..", "x/", std::string("a\0b", 3)};
+    for (const auto& name : refused) {
+        SCOPED_TRACE(testing::PrintToString(name));
+        const auto store = SettingsStore::load(dir, name);
+        ASSERT_FALSE(store.has_value());
+        EXPECT_NE(store.error().find("refused store name"), std::string::npos) << store.error();
+    }
+    for (const char* name : {"settings.json", ".hidden", "..x", "a b"}) {
+        EXPECT_TRUE(check_store_name(name).has_value()) << name;
+    }
+}
+
+TEST_F(SettingsStoreTest, KeyOperations) {
+    auto store = load();
+    store.set("a", 1);
+    store.set("b", "two");
+    store.set("c", nullptr);
+    store.set("a", 3);
+
+    EXPECT_TRUE(store.has("c"));
+    EXPECT_EQ(store.get("c"), Json(nullptr));
+    EXPECT_EQ(store.keys(), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(store.values(), (std::vector<Json>{3, "two", nullptr}));
+    EXPECT_EQ(store.entries(), (std::vector<std::pair<std::string, Json>>{{"a", 3}, {"b", "two"}, {"c", nullptr}}));
+    EXPECT_EQ(store.length(), 3u);
+
+    EXPECT_TRUE(store.erase("b"));
+    EXPECT_FALSE(store.erase("b"));
+    EXPECT_EQ(store.keys(), (std::vector<std::string>{"a", "c"}));
+
+    store.clear();
+    EXPECT_EQ(store.length(), 0u);
+    ASSERT_TRUE(store.save().has_value());
+    EXPECT_EQ(read_file(file), "{}");
+}
+
+TEST_F(SettingsStoreTest, ReloadDropsUnsavedChangesAndReadsTheFileAgain) {
+    auto store = load();
+    store.set("activeMin", 20);
+    ASSERT_TRUE(store.save().has_value());
+    store.set("activeMin", 25);
+    write_file(file, R"({"activeMin": 20, "idleSecs": 120})");
+    store.reload();
+    EXPECT_EQ(store.get("activeMin"), Json(20));
+    EXPECT_EQ(store.get("idleSecs"), Json(120));
+}
+
+TEST_F(SettingsStoreTest, InvalidUtf8InAValueStillSaves) {
+    auto store = load();
+    store.set("name", "a\xff");
+    ASSERT_TRUE(store.save().has_value());
+    EXPECT_TRUE(Json::parse(read_file(file), nullptr, false).is_object());
+}
+
+TEST_F(SettingsStoreTest, SaveFailureIsAnErrorText) {
+    write_file(temp.path() / "not-a-folder", "x");
+    dir = temp.path() / "not-a-folder";
+    auto store = load();
+    const auto saved = store.save();
+    ASSERT_FALSE(saved.has_value());
+    EXPECT_NE(saved.error().find("not-a-folder"), std::string::npos) << saved.error();
+}
+
+TEST_F(SettingsStoreTest, RegistryReadsEachFileOnceAndSavesEveryStoreAtExit) {
+    SettingsStores stores(dir);
+    EXPECT_EQ(stores.find("settings.json"), nullptr);
+    auto first = stores.load("settings.json");
+    ASSERT_TRUE(first.has_value());
+    (*first)->set("activeMin", 60);
+    fs::create_directories(dir);
+    write_file(file, R"({"activeMin": 10})");
+
+    const auto second = stores.load("settings.json");
+    ASSERT_TRUE(second.has_value());
+    EXPECT_EQ(*second, *first);
+    EXPECT_EQ(stores.find("settings.json"), *first);
+    EXPECT_EQ((*second)->get("activeMin"), Json(60));
+    ASSERT_TRUE(stores.load("other.json").has_value());
+    EXPECT_FALSE(stores.load("../settings.json").has_value());
+
+    stores.save_all();
+    EXPECT_EQ(read_file(file), "{\n  \"activeMin\": 60\n}");
+    EXPECT_EQ(read_file(dir / "other.json"), "{}");
+}
+
+TEST_F(SettingsStoreTest, SaveAllLogsEachFailure) {
+    write_file(temp.path() / "not-a-folder", "x");
+    SettingsStores stores(temp.path() / "not-a-folder");
+    ASSERT_TRUE(stores.load("settings.json").has_value());
+    testing::internal::CaptureStderr();
+    stores.save_all();
+    const auto err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::ranges::count(err, '\n'), 1) << err;
+    EXPECT_NE(err.find("] [calmora] settings: could not save settings.json — could not create "), std::string::npos)
+        << err;
+}
+
+}  // namespace
+}  // namespace calmora

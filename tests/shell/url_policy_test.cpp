@@ -1,0 +1,46 @@
+#include "shell/url_policy.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace calmora {
+namespace {
+
+TEST(UrlPolicy, AllowsOnlyWebMailAndPhoneSchemes) {
+    const struct {
+        std::string url;
+        bool allowed;
+    } cases[] = {
+        {"https://calmora.app/", true},
+        {"http://calmora.app/download?from=1.0.2", true},
+        {"HTTP://CALMORA.APP/", true},
+        {"HtTpS://calmora.app", true},
+        {"mailto:hello@calmora.app", true},
+        {"tel:+49301234567", true},
+        {"file:///etc/passwd", false},
+        {"FILE:///home/ann/.ssh/id_ed25519", false},
+        {"javascript:alert(1)", false},
+        {"data:text/html,<script>alert(1)</script>", false},
+        {"ftp://calmora.app/", false},
+        {"httpx://calmora.app/", false},
+        {"http.s://calmora.app/", false},
+        {"", false},
+        {"//calmora.app/", false},
+        {"/download", false},
+        {"download/https://calmora.app", false},
+        {"https", false},
+        {":https://calmora.app", false},
+        {" https://calmora.app", false},
+        {"1https://calmora.app", false},
+        {"ht tp://calmora.app", false},
+        {"https://calmora.app/\nfile:///etc/passwd", false},
+        {std::string("https://calmora.app/\0x", 22), false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(url_allowed(c.url), c.allowed) << testing::PrintToString(c.url);
+    }
+}
+
+}  // namespace
+}  // namespace calmora
