@@ -45,9 +45,11 @@ FileContents read_contents(const std::filesystem::path& path) {
 }  // namespace
 
 std::expected<void, std::string> check_store_name(std::string_view name) {
-    if (name.empty() || name == "." || name == ".." || name.find_first_of(std::string_view("/\0", 2)) != name.npos) {
+    // Only JSON files beside the settings: a page must not reach the phase log.
+    if (name.find_first_of(std::string_view("/\0", 2)) != name.npos || !name.ends_with(".json") ||
+        name == ".json") {
         return std::unexpected("refused store name \"" + std::string(name) +
-                               "\": it must be a plain file name inside the data folder");
+                               "\": it must be a plain .json file name inside the data folder");
     }
     return {};
 }

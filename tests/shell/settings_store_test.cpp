@@ -134,14 +134,15 @@ TEST_F(SettingsStoreTest, ReadableFileIsNeverKeptAsBad) {
 }
 
 TEST_F(SettingsStoreTest, RefusesNamesOutsideTheDataFolder) {
-    const std::string refused[] = {"../x", "a/b", "/etc/passwd", "", ".", "..", "x/", std::string("a\0b", 3)};
+    const std::string refused[] = {"../x.json", "a/b.json", "/etc/passwd", "", ".", "..", "x/", ".json",
+                                   "calmora.db", "calmora.db-wal", std::string("a\0b.json", 8)};
     for (const auto& name : refused) {
         SCOPED_TRACE(testing::PrintToString(name));
         const auto store = SettingsStore::load(dir, name);
         ASSERT_FALSE(store.has_value());
         EXPECT_NE(store.error().find("refused store name"), std::string::npos) << store.error();
     }
-    for (const char* name : {"settings.json", ".hidden", "..x", "a b"}) {
+    for (const char* name : {"settings.json", ".hidden.json", "..x.json", "a b.json"}) {
         EXPECT_TRUE(check_store_name(name).has_value()) << name;
     }
 }
