@@ -1,0 +1,48 @@
+#include "shell/app_window.h"
+
+namespace calmora {
+
+namespace {
+
+constexpr GdkRGBA kBackground{15 / 255.0, 20 / 255.0, 25 / 255.0, 1.0};
+
+void paint_background(GtkWidget* window) {
+    g_autoptr(GtkCssProvider) css = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(css, "window { background-color: #0f1419; }", -1, nullptr);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(window), GTK_STYLE_PROVIDER(css),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
+
+}  // namespace
+
+void set_min_size(GtkWindow* window, int width, int height) {
+    GdkGeometry hints{};
+    hints.min_width = width;
+    hints.min_height = height;
+    gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
+}
+
+GtkWindow* create_app_window(const WindowSpec& spec, WebViews& views, WindowRegistry& registry) {
+    auto* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+    gtk_window_set_title(window, spec.title.c_str());
+    gtk_window_set_decorated(window, FALSE);
+    gtk_window_set_default_size(window, spec.width, spec.height);
+    gtk_window_set_resizable(window, spec.resizable);
+    if (spec.min_width > 0) set_min_size(window, spec.min_width, spec.min_height);
+    gtk_window_set_keep_above(window, spec.keep_above);
+    if (spec.centred) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+    paint_background(GTK_WIDGET(window));
+
+    WebKitWebView* view = views.create(spec.label, spec.page);
+    webkit_web_view_set_background_color(view, &kBackground);
+    // A fixed-size window takes its size from its content's request.
+    if (!spec.resizable) gtk_widget_set_size_request(GTK_WIDGET(view), spec.width, spec.height);
+    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+    registry.add(spec.label, window);
+    gtk_widget_show_all(GTK_WIDGET(window));
+    gtk_widget_grab_focus(GTK_WIDGET(view));
+    gtk_window_present(window);
+    return window;
+}
+
+}  // namespace calmora

@@ -1,0 +1,31 @@
+#pragma once
+// A borderless window holding one web view with one of the program's pages.
+
+#include <gtk/gtk.h>
+
+#include <string>
+
+#include "shell/web_views.h"
+#include "shell/window_registry.h"
+
+namespace calmora {
+
+struct WindowSpec {
+    std::string label;
+    std::string page;
+    std::string title;
+    int width = 0;
+    int height = 0;
+    int min_width = 0;  // 0: no minimum
+    int min_height = 0;
+    bool resizable = true;
+    bool keep_above = false;
+    bool centred = false;
+};
+
+// Creates, registers and shows the window. UI thread.
+GtkWindow* create_app_window(const WindowSpec& spec, WebViews& views, WindowRegistry& registry);
+
+void set_min_size(GtkWindow* window, int width, int height);
+
+}  // namespace calmora

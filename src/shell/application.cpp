@@ -1,0 +1,213 @@
+#include "shell/application.h"
+
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+
+#include <csignal>
+#include <memory>
+
+#include "db/stats.h"
+#include "lib/app_info.h"
+#include "lib/clock.h"
+#include "lib/environment.h"
+#include "lib/exit_flush.h"
+#include "lib/ticker_thread.h"
+#include "shell/app_data_dir.h"
+#include "shell/bridge.h"
+#include "shell/gobject_ptr.h"
+#include "shell/log.h"
+#include "shell/main_window.h"
+#include "shell/notice_windows.h"
+#include "shell/settings_store.h"
+#include "shell/shell_plugins.h"
+#include "shell/ui_thread.h"
+
+namespace calmora {
+
+namespace {
+
+constexpr const char* kWebsite = "https://calmora.app";
+
+class App;
+
+// The ticker's way into the shell. Its window work and events go to the UI
+// thread, where they do nothing once the shell has closed the link at exit.
+class ShellLink : public TickerShell, public std::enable_shared_from_this<ShellLink> {
+public:
+    ShellLink(App* app, WindowRegistry& windows) : app_(app), windows_(windows) {}
+    void close() { app_ = nullptr; }  // UI thread
+
+    void show_alert() override;
+    void show_unsupported() override;
+    bool window_exists(std::string_view label) override { return windows_.exists(label); }
+    void emit_tick(const std::string& snapshot_json) override;
+
+private:
+    App* app_;
+    WindowRegistry& windows_;
+};
+
+class App : public ShellWindows {
+public:
+    explicit App(std::vector<std::string> args) : args_(std::move(args)) {}
+    int run();
+
+    void set_widget_view(bool enabled) override { calmora::set_widget_view(windows_, prev_main_size_, enabled); }
+    void set_always_on_top(bool enabled) override { calmora::set_always_on_top(windows_, enabled); }
+    void quit_app() override { g_application_quit(G_APPLICATION(app_.get())); }
+
+    void show_alert() { show_alert_window(*views_, windows_); }
+    void show_unsupported() { show_unsupported_window(*views_, windows_); }
+    void emit_tick(const std::string& json) { views_->emit("tick", json); }
+
+private:
+    bool register_single_instance();
+    void build_main_window();
+    void setup();
+    void final_exit();
+    void open_stats_db();
+    void watch_exit_signals();
+
+    std::vector<std::string> args_;
+    bool autostarted_ = false;
+    GObjectPtr<GtkApplication> app_;
+    bool activated_ = false;
+
+    // Managed state, reachable by every command handler.
+    std::shared_ptr<SharedTimer> timer_ = std::make_shared<SharedTimer>();
+    PrevMainSize prev_main_size_;
+    std::shared_ptr<SharedCursor> cursor_;
+    StatsDb stats_;
+
+    WindowRegistry windows_;
+    std::unique_ptr<SettingsStores> stores_;
+    std::unique_ptr<ShellPlugins> plugins_;
+    std::unique_ptr<CommandContext> commands_;
+    std::unique_ptr<WebViews> views_;
+    std::shared_ptr<ShellLink> link_;
+    std::unique_ptr<TickerThread> ticker_;
+};
+
+void ShellLink::show_alert() {
+    run_on_ui([self = shared_from_this()] {
+        if (self->app_) self->app_->show_alert();
+    });
+}
+
+void ShellLink::show_unsupported() {
+    run_on_ui([self = shared_from_this()] {
+        if (self->app_) self->app_->show_unsupported();
+    });
+}
+
+void ShellLink::emit_tick(const std::string& snapshot_json) {
+    run_on_ui([self = shared_from_this(), snapshot_json] {
+        if (self->app_) self->app_->emit_tick(snapshot_json);
+    });
+}
+
+// Without a session bus the program still runs, only without single-instance.
+bool App::register_single_instance() {
+    app_.reset(gtk_application_new(std::string(kAppId).c_str(), G_APPLICATION_DEFAULT_FLAGS));
+    g_autoptr(GError) error = nullptr;
+    if (g_application_register(G_APPLICATION(app_.get()), nullptr, &error)) return true;
+    logf("single instance: not available ({}) — running on its own", error->message);
+    app_.reset(gtk_application_new(std::string(kAppId).c_str(), G_APPLICATION_NON_UNIQUE));
+    return false;
+}
+
+int App::run() {
+    open_debug_log(args_);
+    autostarted_ = has_autostarted_flag(args_);
+    for (const auto& line : environment_lines(autostarted_, process_env)) emit_log(line);
+
+    register_single_instance();
+    auto* gapp = G_APPLICATION(app_.get());
+    g_signal_connect(gapp, "startup", G_CALLBACK(+[](GApplication*, gpointer self) {
+                         static_cast<App*>(self)->build_main_window();
+                         static_cast<App*>(self)->setup();
+                     }),
+                     this);
+    g_signal_connect(gapp, "activate", G_CALLBACK(+[](GApplication*, gpointer self) {
+                         auto* app = static_cast<App*>(self);
+                         // The first activation is this launch; later ones are launches of a second copy.
+                         if (std::exchange(app->activated_, true)) show_main(app->windows_, "single-instance relaunch");
+                     }),
+                     this);
+    g_signal_connect(gapp, "shutdown",
+                     G_CALLBACK(+[](GApplication*, gpointer self) { static_cast<App*>(self)->final_exit(); }), this);
+
+    // Our own flags were read above; the toolkit sees only the program name.
+    char* argv0[] = {const_cast<char*>(args_.front().c_str()), nullptr};
+    return g_application_run(gapp, 1, argv0);
+}
+
+void App::build_main_window() {
+    if (auto dir = app_data_dir()) stores_ = std::make_unique<SettingsStores>(std::move(*dir));
+    plugins_ = std::make_unique<ShellPlugins>(windows_, stores_.get());
+    commands_ = std::make_unique<CommandContext>(CommandContext{*timer_, stats_, *this, autostarted_});
+    views_ = std::make_unique<WebViews>(
+        [this](std::string_view label, std::string_view uri, std::string_view message) {
+            return route_bridge_call(label, uri, message, *commands_, *plugins_);
+        },
+        kWebsite);
+    GtkWindow* main = create_app_window(main_window_spec(), *views_, windows_);
+    gtk_window_set_application(main, app_.get());
+    g_application_hold(G_APPLICATION(app_.get()));  // hidden or not, the program lives on
+    watch_exit_signals();
+}
+
+void App::setup() {
+    cursor_ = std::make_shared<SharedCursor>();
+    cursor_->cursor = {"active", now_unix()};
+    open_stats_db();
+    link_ = std::make_shared<ShellLink>(this, windows_);
+    ticker_ = std::make_unique<TickerThread>(link_, timer_, cursor_, app_data_dir());
+    if (GtkWindow* main = windows_.find("main")) hide_on_close(main);
+}
+
+void App::open_stats_db() {
+    const auto dir = app_data_dir();
+    if (!dir) {
+        logf("no app data dir for stats DB ({})", dir.error());
+        return;
+    }
+    std::error_code ignored;  // a failure shows up when the database opens
+    std::filesystem::create_directories(*dir, ignored);
+    auto db = Db::open((*dir / "calmora.db").string());
+    if (!db) {
+        logf("stats DB open failed: {}", db.error());
+        return;
+    }
+    std::lock_guard lock(stats_.mutex);
+    stats_.db = std::move(*db);
+}
+
+// Logout (SIGTERM) and terminals (SIGINT, SIGHUP) end the program like quit_app.
+void App::watch_exit_signals() {
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        g_unix_signal_add(signal, +[](gpointer app) -> gboolean {
+            g_application_quit(G_APPLICATION(app));
+            return G_SOURCE_CONTINUE;
+        }, app_.get());
+    }
+}
+
+// The final exit event: the ticker stops first, so that the flush is the
+// last row written, then every settings store is saved once more.
+void App::final_exit() {
+    if (ticker_) ticker_->stop();
+    if (link_) link_->close();
+    if (cursor_) flush_final_phase(*cursor_, app_data_dir(), now_unix());
+    if (stores_) stores_->save_all();
+}
+
+}  // namespace
+
+int run(std::vector<std::string> args) {
+    if (args.empty()) args.emplace_back("calmora");
+    App app(std::move(args));
+    return app.run();
+}
+
+}  // namespace calmora

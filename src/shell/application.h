@@ -1,0 +1,14 @@
+#pragma once
+// The desktop program: reads its flags, writes the start-up lines, builds
+// the application with its main window, runs the event loop, and writes the
+// phase in progress when it ends.
+
+#include <string>
+#include <vector>
+
+namespace calmora {
+
+// The whole program; returns the process exit code.
+int run(std::vector<std::string> args);
+
+}  // namespace calmora

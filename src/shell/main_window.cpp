@@ -1,0 +1,92 @@
+#include "shell/main_window.h"
+
+#include "shell/log.h"
+
+namespace calmora {
+
+namespace {
+
+constexpr int kWidth = 460, kHeight = 600;
+constexpr int kMinWidth = 400, kMinHeight = 460;
+constexpr int kWidgetWidth = 300, kWidgetHeight = 384;
+
+GtkWidget* content_of(GtkWindow* window) { return gtk_bin_get_child(GTK_BIN(window)); }
+
+void enter_widget_view(GtkWindow* window, PrevMainSize& prev) {
+    int width = 0, height = 0;
+    gtk_window_get_size(window, &width, &height);
+    const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(window));
+    if (width > 0 && height > 0) {
+        std::lock_guard lock(prev.mutex);
+        prev.size = {static_cast<uint32_t>(width * scale), static_cast<uint32_t>(height * scale)};
+    }
+    gtk_window_set_resizable(window, FALSE);
+    set_min_size(window, kWidgetWidth, kWidgetHeight);
+    // A fixed-size window takes its size from its content's request.
+    gtk_widget_set_size_request(content_of(window), kWidgetWidth, kWidgetHeight);
+    gtk_window_resize(window, kWidgetWidth, kWidgetHeight);
+}
+
+void leave_widget_view(GtkWindow* window, PrevMainSize& prev) {
+    gtk_widget_set_size_request(content_of(window), -1, -1);
+    gtk_window_set_resizable(window, TRUE);
+    std::optional<std::pair<uint32_t, uint32_t>> saved;
+    {
+        std::lock_guard lock(prev.mutex);
+        saved = std::exchange(prev.size, std::nullopt);
+    }
+    const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(window));
+    if (saved) gtk_window_resize(window, static_cast<int>(saved->first) / scale, static_cast<int>(saved->second) / scale);
+    else gtk_window_resize(window, kWidth, kHeight);
+    set_min_size(window, kMinWidth, kMinHeight);
+    gtk_widget_hide(GTK_WIDGET(window));
+    gtk_widget_show(GTK_WIDGET(window));
+    gtk_window_present(window);
+}
+
+}  // namespace
+
+WindowSpec main_window_spec() {
+    return WindowSpec{
+        .label = "main",
+        .page = "index.html",
+        .title = "Calmora",
+        .width = kWidth,
+        .height = kHeight,
+        .min_width = kMinWidth,
+        .min_height = kMinHeight,
+    };
+}
+
+void hide_on_close(GtkWindow* window) {
+    g_signal_connect(window, "delete-event", G_CALLBACK(+[](GtkWidget* widget, GdkEvent*, gpointer) -> gboolean {
+                         gtk_widget_hide(widget);
+                         return TRUE;  // keep the window, its page and its state
+                     }),
+                     nullptr);
+}
+
+void show_main(WindowRegistry& windows, std::string_view reason) {
+    logf("reopen: {} — showing the main window (show_main)", reason);
+    GtkWindow* window = windows.find("main");
+    if (!window) {
+        emit_log("reopen: no 'main' window found to show");
+        return;
+    }
+    gtk_window_deiconify(window);
+    gtk_widget_show(GTK_WIDGET(window));
+    gtk_window_present(window);
+}
+
+void set_widget_view(WindowRegistry& windows, PrevMainSize& prev, bool enabled) {
+    GtkWindow* window = windows.find("main");
+    if (!window) return;
+    if (enabled) enter_widget_view(window, prev);
+    else leave_widget_view(window, prev);
+}
+
+void set_always_on_top(WindowRegistry& windows, bool enabled) {
+    if (GtkWindow* window = windows.find("main")) gtk_window_set_keep_above(window, enabled);
+}
+
+}  // namespace calmora

@@ -1,0 +1,34 @@
+#pragma once
+// The main window: built from its fixed configuration, hidden rather than
+// closed, brought back by a second launch, and switched between the full
+// and the compact widget view.
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "shell/app_window.h"
+
+namespace calmora {
+
+// The full-view size saved while the widget view is on, in physical pixels.
+struct PrevMainSize {
+    std::mutex mutex;
+    std::optional<std::pair<uint32_t, uint32_t>> size;
+};
+
+WindowSpec main_window_spec();
+
+// A close request hides the window; the program keeps running.
+void hide_on_close(GtkWindow* window);
+
+// Unminimizes, shows and focuses the main window. UI thread.
+void show_main(WindowRegistry& windows, std::string_view reason);
+
+void set_widget_view(WindowRegistry& windows, PrevMainSize& prev, bool enabled);
+
+void set_always_on_top(WindowRegistry& windows, bool enabled);
+
+}  // namespace calmora

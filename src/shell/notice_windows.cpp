@@ -1,0 +1,45 @@
+#include "shell/notice_windows.h"
+
+#include "shell/log.h"
+
+namespace calmora {
+
+namespace {
+
+void show_or_create(const WindowSpec& spec, WebViews& views, WindowRegistry& windows, const char* created_line) {
+    if (GtkWindow* window = windows.find(spec.label)) {
+        gtk_widget_show(GTK_WIDGET(window));
+        gtk_window_present(window);
+        return;
+    }
+    create_app_window(spec, views, windows);
+    emit_log(created_line);
+}
+
+}  // namespace
+
+void show_alert_window(WebViews& views, WindowRegistry& windows) {
+    show_or_create({.label = "alert",
+                    .page = "alert.html",
+                    .title = "Calmora — break",
+                    .width = 840,
+                    .height = 680,
+                    .resizable = false,
+                    .keep_above = true,
+                    .centred = true},
+                   views, windows, "break window created");
+}
+
+void show_unsupported_window(WebViews& views, WindowRegistry& windows) {
+    show_or_create({.label = "unsupported",
+                    .page = "unsupported.html",
+                    .title = "Calmora — unsupported system",
+                    .width = 560,
+                    .height = 500,
+                    .resizable = false,
+                    .keep_above = true,
+                    .centred = true},
+                   views, windows, "unsupported-system window created");
+}
+
+}  // namespace calmora
