@@ -76,7 +76,7 @@ TestCompositor::TestCompositor(CompositorOptions options) : command_fd_(eventfd(
         wl_global_create(display_, &seat.interface, static_cast<int>(version), &seat, bind_seat);
     }
     wl_event_loop* loop = wl_display_get_event_loop(display_);
-    wl_event_loop_add_fd(loop, command_fd_.get(), WL_EVENT_READABLE, handle_commands, this);
+    command_source_ = wl_event_loop_add_fd(loop, command_fd_.get(), WL_EVENT_READABLE, handle_commands, this);
     thread_ = std::thread([this, loop] {
         while (!stopping_) {
             wl_display_flush_clients(display_);
@@ -91,6 +91,7 @@ TestCompositor::~TestCompositor() {
         thread_.join();
     }
     wl_display_destroy_clients(display_);
+    wl_event_source_remove(command_source_);  // the loop frees only removed sources
     wl_display_destroy(display_);
     unlink(socket_path_.c_str());
     rmdir(directory_.c_str());

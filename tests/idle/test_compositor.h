@@ -71,6 +71,7 @@ private:
     wl_interface notifier_interface_{};
     std::vector<std::unique_ptr<SeatGlobal>> seats_;
     UniqueFd command_fd_;  // an eventfd
+    wl_event_source* command_source_ = nullptr;
     std::deque<std::packaged_task<void()>> commands_;  // under mutex_
     bool stopping_ = false;  // compositor thread only
     wl_resource* notification_ = nullptr;  // compositor thread only
