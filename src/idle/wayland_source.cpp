@@ -104,8 +104,7 @@ void spawn_wayland_idle(WaylandConnection connection, std::unique_ptr<WaylandSta
 
 uint64_t wayland_idle_seconds(std::optional<MonotonicInstant> since, MonotonicInstant now) {
     if (!since) return 0;
-    const auto elapsed = std::chrono::floor<std::chrono::seconds>(now - *since).count();
-    return static_cast<uint64_t>(std::max<int64_t>(elapsed, 0)) + 1;
+    return static_cast<uint64_t>(std::chrono::floor<std::chrono::seconds>(now - *since).count()) + 1;
 }
 
 uint64_t WaylandSource::idle_seconds() {

@@ -23,8 +23,9 @@ inline Probed probe() {
     return {std::move(*detector), std::move(log)};
 }
 
-// Every variable that steers probing, set or removed; a test changes the
-// ones its case is about. No bus is named by default, so none is started.
+// Every variable that steers probing, set or removed; a test then changes
+// the ones its case is about. The bus address points nowhere so that GLib
+// never launches a bus of its own.
 inline void isolate_probing(ScopedEnv& env) {
     env.unset("WAYLAND_DISPLAY")
         .unset("WAYLAND_SOCKET")
