@@ -60,26 +60,26 @@ TestCompositor::TestCompositor(CompositorOptions options) : command_fd_(eventfd(
     if (!mkdtemp(directory)) throw std::runtime_error("mkdtemp failed");
     directory_ = directory;
     socket_path_ = directory_ + "/wayland-0";
-    display_ = wl_display_create();
-    if (wl_display_add_socket_fd(display_, listening_socket(socket_path_)) != 0) {
+    display_.reset(wl_display_create());
+    if (wl_display_add_socket_fd(display_.get(), listening_socket(socket_path_)) != 0) {
         throw std::runtime_error("wl_display_add_socket_fd failed");
     }
     if (options.notifier_version > 0) {
         notifier_interface_ = with_version(ext_idle_notifier_v1_interface, options.notifier_version);
-        wl_global_create(display_, &notifier_interface_, static_cast<int>(options.notifier_version), this,
+        wl_global_create(display_.get(), &notifier_interface_, static_cast<int>(options.notifier_version), this,
                          bind_notifier);
     }
     for (size_t i = 0; i < options.seat_versions.size(); ++i) {
         const uint32_t version = options.seat_versions[i];
         auto& seat = *seats_.emplace_back(
             std::make_unique<SeatGlobal>(SeatGlobal{this, i, with_version(wl_seat_interface, version)}));
-        wl_global_create(display_, &seat.interface, static_cast<int>(version), &seat, bind_seat);
+        wl_global_create(display_.get(), &seat.interface, static_cast<int>(version), &seat, bind_seat);
     }
-    wl_event_loop* loop = wl_display_get_event_loop(display_);
+    wl_event_loop* loop = wl_display_get_event_loop(display_.get());
     command_source_ = wl_event_loop_add_fd(loop, command_fd_.get(), WL_EVENT_READABLE, handle_commands, this);
     thread_ = std::thread([this, loop] {
         while (!stopping_) {
-            wl_display_flush_clients(display_);
+            wl_display_flush_clients(display_.get());
             wl_event_loop_dispatch(loop, -1);
         }
     });
@@ -90,9 +90,9 @@ TestCompositor::~TestCompositor() {
         run_on_loop([this] { stopping_ = true; });
         thread_.join();
     }
-    wl_display_destroy_clients(display_);
+    wl_display_destroy_clients(display_.get());
     wl_event_source_remove(command_source_);  // the loop frees only removed sources
-    wl_display_destroy(display_);
+    display_.reset();
     unlink(socket_path_.c_str());
     rmdir(directory_.c_str());
 }

@@ -67,7 +67,10 @@ private:
 
     std::string directory_;
     std::string socket_path_;
-    wl_display* display_ = nullptr;
+    struct DisplayDestroy {
+        void operator()(wl_display* d) const noexcept { wl_display_destroy(d); }
+    };
+    std::unique_ptr<wl_display, DisplayDestroy> display_;
     wl_interface notifier_interface_{};
     std::vector<std::unique_ptr<SeatGlobal>> seats_;
     UniqueFd command_fd_;  // an eventfd
