@@ -1,0 +1,52 @@
+#include "idle/detector.h"
+
+#include <cstdlib>
+
+#include "idle/idle_source.h"
+#include "shell/log.h"
+
+namespace calmora {
+
+namespace {
+
+// Only the presence of the variable counts: set but empty is still Wayland.
+bool wayland_session() { return std::getenv("WAYLAND_DISPLAY") != nullptr; }
+
+}  // namespace
+
+Detector Detector::create() {
+    emit_log("idle detection: probing sources in order…");
+    if (!wayland_session()) {
+        emit_log("idle probe: Wayland ext-idle-notify — not a Wayland session (no WAYLAND_DISPLAY), skipping");
+    } else if (auto source = WaylandSource::probe()) {
+        emit_log("idle source: Wayland ext-idle-notify");
+        return Detector(std::move(*source));
+    }
+    if (auto source = MutterSource::probe()) {
+        emit_log("idle source: org.gnome.Mutter.IdleMonitor");
+        return Detector(std::move(*source));
+    }
+    // Under XWayland the X server does not see native Wayland input.
+    if (wayland_session()) {
+        emit_log("idle probe: X11 sources (XSync IDLETIME, XScreenSaver) — Wayland session (WAYLAND_DISPLAY set), "
+                 "skipping to avoid a stale XWayland counter");
+    } else {
+        if (auto source = XSyncSource::probe()) {
+            emit_log("idle source: X11 XSync IDLETIME");
+            return Detector(std::move(*source));
+        }
+        if (query_xscreensaver()) {
+            emit_log("idle source: X11 XScreenSaver");
+            return Detector(XScreenSaverSource{});
+        }
+        emit_log("idle probe: X11 XScreenSaver — unavailable, skipping");
+    }
+    emit_log("idle source: none — no working source, auto-break disabled");
+    return Detector(NoSource{});
+}
+
+uint64_t Detector::idle_seconds() {
+    return std::visit([](IdleSource auto& source) { return source.idle_seconds(); }, source_);
+}
+
+}  // namespace calmora

@@ -1,0 +1,52 @@
+#pragma once
+// The idle detector: probes the idle sources once, in a fixed order, keeps
+// the first that works and from then on only reads it. Used by the ticker
+// thread alone (the Wayland source adds its own dispatch thread).
+
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+#include <variant>
+
+#include "idle/mutter_source.h"
+#include "idle/wayland_source.h"
+#include "idle/xscreensaver_source.h"
+#include "idle/xsync_source.h"
+
+namespace calmora {
+
+struct NoSource {
+    uint64_t idle_seconds() { return 0; }
+};
+
+class Detector {
+public:
+    enum class Kind { Mutter, Wayland, XSync, XScreenSaver, NoSource };
+
+    // Logs every probe and the chosen source; reports nothing to the caller.
+    // Throws std::runtime_error("failed to spawn thread") when the Wayland
+    // dispatch thread cannot be started.
+    static Detector create();
+
+    Kind kind() const { return static_cast<Kind>(source_.index()); }
+
+    // Whole seconds since the last input; 0 when the reading fails.
+    uint64_t idle_seconds();
+
+private:
+    // Alternatives in the order of Kind.
+    using Source = std::variant<MutterSource, WaylandSource, XSyncSource, XScreenSaverSource, NoSource>;
+    template <Kind kind>
+    using SourceOf = std::variant_alternative_t<static_cast<size_t>(kind), Source>;
+    static_assert(std::is_same_v<SourceOf<Kind::Mutter>, MutterSource> &&
+                  std::is_same_v<SourceOf<Kind::Wayland>, WaylandSource> &&
+                  std::is_same_v<SourceOf<Kind::XSync>, XSyncSource> &&
+                  std::is_same_v<SourceOf<Kind::XScreenSaver>, XScreenSaverSource> &&
+                  std::is_same_v<SourceOf<Kind::NoSource>, NoSource>);
+
+    explicit Detector(Source source) : source_(std::move(source)) {}
+
+    Source source_;
+};
+
+}  // namespace calmora

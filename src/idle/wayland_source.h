@@ -1,0 +1,40 @@
+#pragma once
+// Idle time from the Wayland compositor's ext-idle-notify-v1 notification.
+// A dispatch thread, started by the probe and never joined, owns the
+// connection and turns `idled` / `resumed` into the `idle_since` cell; the
+// source only reads that cell.
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace calmora {
+
+using MonotonicInstant = std::chrono::steady_clock::time_point;
+
+// When the compositor last reported the person idle; empty while active.
+struct IdleSince {
+    std::mutex mutex;
+    std::optional<MonotonicInstant> instant;
+};
+
+// 0 while active; from the `idled` instant on, whole elapsed seconds + 1
+// (the 1 stands for the notification's one-second timeout).
+uint64_t wayland_idle_seconds(std::optional<MonotonicInstant> since, MonotonicInstant now);
+
+class WaylandSource {
+public:
+    // Logs one line on failure, and the "available" line on success.
+    static std::optional<WaylandSource> probe();
+
+    uint64_t idle_seconds();
+
+private:
+    explicit WaylandSource(std::shared_ptr<IdleSince> idle_since) : idle_since_(std::move(idle_since)) {}
+
+    std::shared_ptr<IdleSince> idle_since_;
+};
+
+}  // namespace calmora

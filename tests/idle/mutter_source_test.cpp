@@ -1,0 +1,93 @@
+// The Mutter source against a fake IdleMonitor on a private session bus.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "idle/fake_mutter.h"
+#include "idle/probe.h"
+#include "support/session_bus.h"
+
+namespace calmora::test {
+namespace {
+
+using namespace lines;
+
+bool bus_name_has_owner(const std::string& address, const std::string& name) {
+    const auto flags = static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                                         G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION);
+    BusConnection bus(g_dbus_connection_new_for_address_sync(address.c_str(), flags, nullptr, nullptr, nullptr));
+    g_autoptr(GVariant) reply = g_dbus_connection_call_sync(
+        bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
+        g_variant_new("(s)", name.c_str()), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+    gboolean owned = FALSE;
+    if (reply) g_variant_get(reply, "(b)", &owned);
+    return owned;
+}
+
+class MutterSourceTest : public testing::Test {
+protected:
+    MutterSourceTest() {
+        isolate_probing(env_);
+        env_.set("DBUS_SESSION_BUS_ADDRESS", bus_.address());
+    }
+
+    ScopedEnv env_;
+    SessionBus bus_;
+    std::optional<FakeMutter> mutter_{std::in_place, bus_.address()};
+};
+
+TEST_F(MutterSourceTest, ReadsWholeSecondsRoundedDown) {
+    auto detector = probe().detector;
+    ASSERT_EQ(detector.kind(), Detector::Kind::Mutter);
+    const std::pair<uint64_t, uint64_t> cases[] = {
+        {0, 0}, {999, 0}, {1000, 1}, {1500, 1}, {59999, 59}, {UINT64_MAX, UINT64_MAX / 1000}};
+    for (const auto& [millis, seconds] : cases) {
+        SCOPED_TRACE(testing::Message() << millis << " ms");
+        mutter_->reply_millis(millis);
+        EXPECT_EQ(detector.idle_seconds(), seconds);
+    }
+}
+
+TEST_F(MutterSourceTest, MakesOneCallPerReadingOverTheProbeConnection) {
+    auto detector = probe().detector;
+    ASSERT_EQ(mutter_->callers().size(), 1u);  // the probe's call
+    for (int i = 0; i < 3; ++i) detector.idle_seconds();
+    const auto callers = mutter_->callers();
+    ASSERT_EQ(callers.size(), 4u);
+    for (const auto& caller : callers) EXPECT_EQ(caller, callers.front());
+}
+
+TEST_F(MutterSourceTest, ReleasingTheDetectorClosesItsConnection) {
+    std::string caller;
+    {
+        const auto detector = probe().detector;
+        caller = mutter_->callers().at(0);
+        ASSERT_TRUE(bus_name_has_owner(bus_.address(), caller));
+    }
+    EXPECT_TRUE(eventually([&] { return !bus_name_has_owner(bus_.address(), caller); }));
+}
+
+TEST_F(MutterSourceTest, ReplyOfAnotherTypeFailsTheProbe) {
+    mutter_->reply_wrong_type();
+    const auto probed = probe();
+    ASSERT_GE(probed.log.size(), 3u);
+    EXPECT_EQ(probed.log[2], kMutterUnavailable);
+    EXPECT_NE(probed.detector.kind(), Detector::Kind::Mutter);
+}
+
+TEST_F(MutterSourceTest, FailedReadingsGiveZeroWithoutALogLine) {
+    auto detector = probe().detector;
+    mutter_->reply_millis(5000);
+    ASSERT_EQ(detector.idle_seconds(), 5u);
+    const auto log = capture_log([&] {
+        mutter_->reply_wrong_type();
+        EXPECT_EQ(detector.idle_seconds(), 0u);
+        mutter_.reset();  // the service leaves the bus: an error reply
+        EXPECT_EQ(detector.idle_seconds(), 0u);
+    });
+    EXPECT_TRUE(log.empty());
+}
+
+}  // namespace
+}  // namespace calmora::test

@@ -1,0 +1,71 @@
+#pragma once
+// Probing under a controlled environment, and the log lines it must write.
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "idle/detector.h"
+#include "support/log_capture.h"
+#include "support/scoped_env.h"
+
+namespace calmora::test {
+
+struct Probed {
+    Detector detector;
+    std::vector<std::string> log;
+};
+
+inline Probed probe() {
+    std::unique_ptr<Detector> detector;
+    auto log = capture_log([&] { detector = std::make_unique<Detector>(Detector::create()); });
+    return {std::move(*detector), std::move(log)};
+}
+
+// Every variable that steers probing, set or removed; a test then changes
+// the ones its case is about. The bus address points nowhere so that GLib
+// never launches a bus of its own.
+inline void isolate_probing(ScopedEnv& env) {
+    env.unset("WAYLAND_DISPLAY")
+        .unset("WAYLAND_SOCKET")
+        .unset("XDG_RUNTIME_DIR")
+        .unset("DISPLAY")
+        .set("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/calmora-test-bus");
+}
+
+namespace lines {
+inline const std::string kOpening = "idle detection: probing sources in order…";
+inline const std::string kNotWayland =
+    "idle probe: Wayland ext-idle-notify — not a Wayland session (no WAYLAND_DISPLAY), skipping";
+inline const std::string kWaylandConnectFailed =
+    "idle probe: Wayland ext-idle-notify — connect failed (No such file or directory), skipping";
+inline const std::string kWaylandRegistryFailed =
+    "idle probe: Wayland ext-idle-notify — registry init failed (Broken pipe), skipping";
+inline const std::string kNoNotifier =
+    "idle probe: Wayland ext-idle-notify — compositor doesn't advertise ext_idle_notifier_v1 "
+    "(global not found in the registry), skipping";
+inline const std::string kNoSeat =
+    "idle probe: Wayland ext-idle-notify — no wl_seat (global not found in the registry), skipping";
+inline const std::string kWaylandAvailable =
+    "idle probe: Wayland ext-idle-notify — available (idle notification created)";
+inline const std::string kWaylandSource = "idle source: Wayland ext-idle-notify";
+inline const std::string kBusUnavailable =
+    "idle probe: session bus unavailable (Could not connect: No such file or directory) — skipping Mutter";
+inline const std::string kMutterUnavailable =
+    "idle probe: GNOME Mutter (org.gnome.Mutter.IdleMonitor.GetIdletime) — unavailable, skipping";
+inline const std::string kMutterSource = "idle source: org.gnome.Mutter.IdleMonitor";
+inline const std::string kX11Skipped =
+    "idle probe: X11 sources (XSync IDLETIME, XScreenSaver) — Wayland session (WAYLAND_DISPLAY set), skipping "
+    "to avoid a stale XWayland counter";
+inline const std::string kCannotConnectX =
+    "idle probe: X11 XSync IDLETIME — cannot connect to X (socket, pipe or other stream error), skipping";
+inline const std::string kSyncUnavailable = "idle probe: X11 XSync IDLETIME — SYNC extension unavailable, skipping";
+inline const std::string kNoIdletime = "idle probe: X11 XSync IDLETIME — no IDLETIME counter, skipping";
+inline const std::string kXSyncSource = "idle source: X11 XSync IDLETIME";
+inline const std::string kSaverUnavailable = "idle probe: X11 XScreenSaver — unavailable, skipping";
+inline const std::string kSaverSource = "idle source: X11 XScreenSaver";
+inline const std::string kNone = "idle source: none — no working source, auto-break disabled";
+}  // namespace lines
+
+}  // namespace calmora::test

@@ -1,0 +1,195 @@
+// The Wayland source against a small test compositor.
+
+#include <dirent.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <optional>
+#include <thread>
+
+#include "idle/probe.h"
+#include "idle/test_compositor.h"
+#include "support/child_process.h"
+
+namespace calmora::test {
+namespace {
+
+using Kind = Detector::Kind;
+using namespace lines;
+
+size_t thread_count() {
+    size_t count = 0;
+    DIR* tasks = opendir("/proc/self/task");
+    while (const dirent* entry = readdir(tasks)) count += entry->d_name[0] != '.';
+    closedir(tasks);
+    return count;
+}
+
+// The lines of a failed Wayland probe in a session without bus or X.
+std::vector<std::string> failed_probe_log(const std::string& wayland_line) {
+    return {kOpening, wayland_line, kBusUnavailable, kX11Skipped, kNone};
+}
+
+class WaylandSourceTest : public testing::Test {
+protected:
+    WaylandSourceTest() { isolate_probing(env_); }
+
+    void start_compositor(CompositorOptions options = {}) {
+        compositor_.emplace(std::move(options));
+        env_.set("WAYLAND_DISPLAY", compositor_->socket_path());
+    }
+
+    // A Wayland detector whose notification the compositor has seen.
+    Detector idle_detector() {
+        start_compositor();
+        auto detector = probe().detector;
+        EXPECT_EQ(detector.kind(), Kind::Wayland);
+        EXPECT_TRUE(compositor_->wait_for_notification());
+        return detector;
+    }
+
+    ScopedEnv env_;
+    std::optional<TestCompositor> compositor_;
+};
+
+TEST_F(WaylandSourceTest, BindsTheNotifierAtVersion1EvenWhen2IsOffered) {
+    start_compositor({.notifier_version = 2});
+    const auto probed = probe();
+    EXPECT_EQ(probed.log, (std::vector<std::string>{kOpening, kWaylandAvailable, kWaylandSource}));
+    ASSERT_EQ(probed.detector.kind(), Kind::Wayland);
+    ASSERT_TRUE(compositor_->wait_for_notification());
+    EXPECT_EQ(compositor_->notifier_version_bound(), 1u);
+    EXPECT_EQ(compositor_->notification_timeout(), 1000u);
+}
+
+TEST_F(WaylandSourceTest, BindsTheFirstSeatAtItsVersionUpTo9) {
+    struct Case {
+        std::vector<uint32_t> offered;
+        uint32_t bound;
+    };
+    const Case cases[] = {{{5, 7}, 5}, {{9, 3}, 9}, {{10}, 9}, {{1}, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "first seat offered at " << c.offered.front());
+        start_compositor({.seat_versions = c.offered});
+        const auto probed = probe();
+        ASSERT_EQ(probed.detector.kind(), Kind::Wayland);
+        ASSERT_TRUE(compositor_->wait_for_notification());
+        const auto bindings = compositor_->seat_bindings();
+        ASSERT_EQ(bindings.size(), 1u);
+        EXPECT_EQ(bindings[0].seat, 0u);
+        EXPECT_EQ(bindings[0].version, c.bound);
+    }
+}
+
+TEST_F(WaylandSourceTest, MissingGlobalsFailTheProbeNotifierFirst) {
+    struct Case {
+        const char* name;
+        CompositorOptions options;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"no seat", {.notifier_version = 1, .seat_versions = {}}, kNoSeat},
+        {"no notifier", {.notifier_version = 0, .seat_versions = {8}}, kNoNotifier},
+        {"neither", {.notifier_version = 0, .seat_versions = {}}, kNoNotifier},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        start_compositor(c.options);
+        const auto probed = probe();
+        EXPECT_EQ(probed.log, failed_probe_log(c.line));
+        EXPECT_EQ(probed.detector.kind(), Kind::NoSource);
+    }
+}
+
+TEST_F(WaylandSourceTest, NoCompositorFailsTheConnect) {
+    env_.set("WAYLAND_DISPLAY", "/nonexistent/calmora-wayland-0");
+    EXPECT_EQ(probe().log, failed_probe_log(kWaylandConnectFailed));
+}
+
+TEST_F(WaylandSourceTest, CompositorHangingUpFailsTheRegistry) {
+    // A socket that takes the first requests and then closes the connection.
+    char directory[] = "/tmp/calmora-hangup-XXXXXX";
+    ASSERT_NE(mkdtemp(directory), nullptr);
+    const std::string path = std::string(directory) + "/wayland-0";
+    UniqueFd listener(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    ASSERT_EQ(bind(listener.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener.get(), 1), 0);
+    std::thread peer([&] {
+        pollfd p{listener.get(), POLLIN, 0};
+        if (poll(&p, 1, 10000) != 1) return;
+        UniqueFd client(accept(listener.get(), nullptr, nullptr));
+        // get_registry and sync, 12 bytes each: reading them first makes the
+        // close a clean end of stream rather than a reset.
+        char requests[24];
+        size_t got = 0;
+        pollfd c{client.get(), POLLIN, 0};
+        while (got < sizeof requests && poll(&c, 1, 10000) == 1) {
+            const ssize_t n = read(client.get(), requests + got, sizeof requests - got);
+            if (n <= 0) break;
+            got += static_cast<size_t>(n);
+        }
+    });
+    env_.set("WAYLAND_DISPLAY", path);
+    const auto log = probe().log;
+    peer.join();
+    unlink(path.c_str());
+    rmdir(directory);
+    EXPECT_EQ(log, failed_probe_log(kWaylandRegistryFailed));
+}
+
+TEST_F(WaylandSourceTest, ReadingFollowsIdledAndResumed) {
+    auto detector = idle_detector();
+    EXPECT_EQ(detector.idle_seconds(), 0u);
+    compositor_->send_idled();
+    EXPECT_TRUE(eventually([&] { return detector.idle_seconds() >= 1; }));
+    compositor_->send_resumed();
+    EXPECT_TRUE(eventually([&] { return detector.idle_seconds() == 0; }));
+}
+
+TEST_F(WaylandSourceTest, SecondIdledReplacesTheFirstInstant) {
+    auto detector = idle_detector();
+    compositor_->send_idled();
+    ASSERT_TRUE(eventually([&] { return detector.idle_seconds() >= 2; }));
+    compositor_->send_idled();
+    // Counting from the first instant, the reading could never fall back.
+    EXPECT_TRUE(eventually([&] { return detector.idle_seconds() == 1; }));
+}
+
+TEST_F(WaylandSourceTest, CompositorGoneWhileIdleEndsTheThreadSilentlyAndKeepsCounting) {
+    start_compositor();
+    const size_t before = thread_count();  // with the compositor's thread
+    auto detector = probe().detector;
+    ASSERT_TRUE(compositor_->wait_for_notification());
+    EXPECT_EQ(thread_count(), before + 1);  // the dispatch thread
+    compositor_->send_idled();
+    ASSERT_TRUE(eventually([&] { return detector.idle_seconds() >= 1; }));
+    const auto log = capture_log([&] {
+        compositor_.reset();
+        EXPECT_TRUE(eventually([&] { return thread_count() == before - 1; }));
+        EXPECT_TRUE(eventually([&] { return detector.idle_seconds() >= 2; }));
+    });
+    EXPECT_TRUE(log.empty());
+}
+
+TEST_F(WaylandSourceTest, ReleasingTheDetectorLeavesTheThreadRunning) {
+    start_compositor();
+    const size_t before = thread_count();
+    {
+        const auto detector = probe().detector;
+        ASSERT_TRUE(compositor_->wait_for_notification());
+    }
+    EXPECT_EQ(thread_count(), before + 1);
+    compositor_.reset();
+    EXPECT_TRUE(eventually([&] { return thread_count() == before - 1; }));
+}
+
+}  // namespace
+}  // namespace calmora::test

@@ -1,0 +1,53 @@
+#pragma once
+// A test peer in its own process. It dies with the test process, and the
+// owner ends it: SIGTERM, a short grace, then SIGKILL, so a hung peer never
+// hangs the run.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace calmora::test {
+
+class ChildProcess {
+public:
+    // Starts argv[0], looked up in PATH, with the current environment. When
+    // `report_fd` is given, the child gets it as descriptor 3.
+    explicit ChildProcess(const std::vector<std::string>& argv, int report_fd = -1);
+    ChildProcess(ChildProcess&& other) noexcept;
+    ChildProcess& operator=(ChildProcess&&) = delete;
+    ~ChildProcess();
+
+    // The exit status, or nothing if the child was still running at the
+    // deadline (it is then killed).
+    std::optional<int> wait(std::chrono::milliseconds timeout);
+
+private:
+    pid_t pid_ = -1;
+};
+
+// Runs a command to its end; its exit status, or nothing after a time-out.
+std::optional<int> run_command(const std::vector<std::string>& argv,
+                               std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+// Reads one line (without its line feed) from `fd`; throws std::runtime_error
+// when none arrives within `timeout` or the writer closes first.
+std::string read_line(int fd, std::chrono::milliseconds timeout);
+
+// Waits until `done()` holds, checking every few milliseconds; false after
+// `timeout`. For events whose moment the test cannot see, never for timing.
+template <typename Predicate>
+bool eventually(Predicate done, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+}  // namespace calmora::test

@@ -1,0 +1,21 @@
+#include "support/session_bus.h"
+
+#include <fcntl.h>
+
+#include "lib/unique_fd.h"
+
+namespace calmora::test {
+
+SessionBus::SessionBus() {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    UniqueFd read_end(ends[0]);
+    UniqueFd write_end(ends[1]);
+    process_.emplace(std::vector<std::string>{"dbus-daemon", "--session", "--nofork", "--nopidfile",
+                                              "--print-address=3"},
+                     write_end.get());
+    write_end.reset();
+    address_ = read_line(read_end.get(), std::chrono::seconds(20));
+}
+
+}  // namespace calmora::test

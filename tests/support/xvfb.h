@@ -1,0 +1,23 @@
+#pragma once
+// A private Xvfb server on a display number of its own choosing.
+
+#include <string>
+
+#include "support/child_process.h"
+
+namespace calmora::test {
+
+class Xvfb {
+public:
+    // `screen_saver` false starts the server without MIT-SCREEN-SAVER.
+    explicit Xvfb(bool screen_saver = true);
+
+    int number() const { return number_; }
+    std::string display() const { return ":" + std::to_string(number_); }
+
+private:
+    int number_ = -1;
+    std::optional<ChildProcess> process_;
+};
+
+}  // namespace calmora::test
