@@ -61,7 +61,8 @@ public:
     void emit_tick(const std::string& json) { views_->emit("tick", json); }
 
 private:
-    bool register_single_instance();
+    void create_application();
+    void connect_signals();
     void build_main_window();
     void setup();
     void final_exit();
@@ -106,22 +107,19 @@ void ShellLink::emit_tick(const std::string& snapshot_json) {
     });
 }
 
+// Registration runs "startup" in the first copy, so the handlers come first.
 // Without a session bus the program still runs, only without single-instance.
-bool App::register_single_instance() {
+void App::create_application() {
     app_.reset(gtk_application_new(std::string(kAppId).c_str(), G_APPLICATION_DEFAULT_FLAGS));
+    connect_signals();
     g_autoptr(GError) error = nullptr;
-    if (g_application_register(G_APPLICATION(app_.get()), nullptr, &error)) return true;
+    if (g_application_register(G_APPLICATION(app_.get()), nullptr, &error)) return;
     logf("single instance: not available ({}) — running on its own", error->message);
     app_.reset(gtk_application_new(std::string(kAppId).c_str(), G_APPLICATION_NON_UNIQUE));
-    return false;
+    connect_signals();
 }
 
-int App::run() {
-    open_debug_log(args_);
-    autostarted_ = has_autostarted_flag(args_);
-    for (const auto& line : environment_lines(autostarted_, process_env)) emit_log(line);
-
-    register_single_instance();
+void App::connect_signals() {
     auto* gapp = G_APPLICATION(app_.get());
     g_signal_connect(gapp, "startup", G_CALLBACK(+[](GApplication*, gpointer self) {
                          static_cast<App*>(self)->build_main_window();
@@ -136,10 +134,17 @@ int App::run() {
                      this);
     g_signal_connect(gapp, "shutdown",
                      G_CALLBACK(+[](GApplication*, gpointer self) { static_cast<App*>(self)->final_exit(); }), this);
+}
 
+int App::run() {
+    open_debug_log(args_);
+    autostarted_ = has_autostarted_flag(args_);
+    for (const auto& line : environment_lines(autostarted_, process_env)) emit_log(line);
+
+    create_application();
     // Our own flags were read above; the toolkit sees only the program name.
     char* argv0[] = {const_cast<char*>(args_.front().c_str()), nullptr};
-    return g_application_run(gapp, 1, argv0);
+    return g_application_run(G_APPLICATION(app_.get()), 1, argv0);
 }
 
 void App::build_main_window() {
