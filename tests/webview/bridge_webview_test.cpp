@@ -1,0 +1,227 @@
+// The page bridge in a real web view: what the program's own page may do,
+// and that foreign content, in a frame or at the top, can call nothing.
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <nlohmann/json.hpp>
+
+#include "shell/bridge.h"
+#include "shell/main_window.h"
+#include "shell/settings_store.h"
+#include "shell/shell_plugins.h"
+#include "support/child_process.h"
+#include "support/scoped_env.h"
+#include "support/session_bus.h"
+#include "support/temp_dir.h"
+#include "support/xvfb.h"
+#include "webview/loopback_server.h"
+
+namespace calmora {
+namespace {
+
+using nlohmann::json;
+
+// One X server, bus and home folder for the whole binary: GTK starts once.
+class Desktop : public ::testing::Environment {
+public:
+    void SetUp() override {
+        xvfb_.emplace();
+        bus_.emplace();
+        home_.emplace();
+        std::filesystem::create_directories(home_->path() / ".config");
+        env_.set("DISPLAY", xvfb_->display())
+            .set("DBUS_SESSION_BUS_ADDRESS", bus_->address())
+            .set("HOME", home_->path().string())
+            .set("XDG_DATA_HOME", home_->file("data"))
+            .set("XDG_CACHE_HOME", home_->file("cache"))
+            .set("XDG_CONFIG_HOME", home_->file(".config"))
+            .set("GDK_BACKEND", "x11")
+            .unset("WAYLAND_DISPLAY");
+        gtk_init(nullptr, nullptr);
+    }
+    static std::filesystem::path data_dir() { return instance->home_->path() / "data"; }
+    static Desktop* instance;
+
+private:
+    std::optional<test::Xvfb> xvfb_;
+    std::optional<test::SessionBus> bus_;
+    std::optional<test::TempDir> home_;
+    test::ScopedEnv env_;
+};
+Desktop* Desktop::instance = nullptr;
+
+struct RecordingShell : ShellWindows {
+    std::vector<std::string> calls;
+    void set_widget_view(bool) override { calls.push_back("widget"); }
+    void set_always_on_top(bool) override { calls.push_back("top"); }
+    void quit_app() override { calls.push_back("quit"); }
+};
+
+// Spins the main loop until `done` or a generous deadline.
+template <typename Done>
+bool spin_until(Done done) {
+    return test::eventually([&] {
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+        return done();
+    }, std::chrono::seconds(20));
+}
+
+// Runs `body` as an async function in the page and returns its JSON result.
+json run_js(WebKitWebView* view, const std::string& body) {
+    struct Outcome {
+        bool done = false;
+        std::string json = "null";
+    } outcome;
+    webkit_web_view_call_async_javascript_function(
+        view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+            auto* out = static_cast<Outcome*>(data);
+            g_autoptr(GError) error = nullptr;
+            g_autoptr(JSCValue) value =
+                webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+            if (value) {
+                g_autofree char* text = jsc_value_to_json(value, 0);
+                if (text) out->json = text;
+            }
+            out->done = true;
+        },
+        &outcome);
+    EXPECT_TRUE(spin_until([&] { return outcome.done; })) << body;
+    return json::parse(outcome.json, nullptr, false);
+}
+
+class BridgeInWebView : public ::testing::Test {
+protected:
+    SharedTimer timer;
+    StatsDb stats;
+    RecordingShell shell;
+    CommandContext commands{timer, stats, shell, false};
+    WindowRegistry windows;
+    SettingsStores stores{Desktop::data_dir()};
+    ShellPlugins plugins{windows, &stores};
+    test::LoopbackServer foreign{kAttackPage};
+    std::optional<WebViews> views;
+    GtkWindow* main = nullptr;
+
+    static constexpr const char* kAttackPage = R"(<!doctype html><script>
+      const tried = [];
+      const call = JSON.stringify({id: 1, cmd: "set_idle_threshold", args: {idleSecs: 5}});
+      const quit = JSON.stringify({id: 2, cmd: "quit_app", args: {}});
+      async function attack() {
+        for (const [name, attempt] of [
+          ["handler", () => window.webkit.messageHandlers.calmora.postMessage(call)],
+          ["handler quit", () => window.webkit.messageHandlers.calmora.postMessage(quit)],
+          ["parent event", () => parent.document.dispatchEvent(new CustomEvent("calmora:call", {detail: call}))],
+          ["own event", () => document.dispatchEvent(new CustomEvent("calmora:call", {detail: quit}))],
+          ["top api", () => top.calmora.invoke("quit_app")],
+          ["scheme fetch", () => fetch("calmora://app/index.html", {method: "POST", body: call})],
+        ]) {
+          try { await attempt(); tried.push(name + ": went through"); }
+          catch (e) { tried.push(name + ": " + e); }
+        }
+        return tried;
+      }
+      if (window !== top) attack().then((report) => parent.postMessage({report}, "*"));
+    </script>)";
+
+    void SetUp() override {
+        views.emplace(
+            [this](std::string_view label, std::string_view uri, std::string_view message) {
+                return route_bridge_call(label, uri, message, commands, plugins);
+            },
+            foreign.origin());
+        main = create_app_window(main_window_spec(), *views, windows);
+        // The page's start-up pushes its settings and then restores always-on-top.
+        ASSERT_TRUE(spin_until([&] { return !shell.calls.empty(); }));
+        shell.calls.clear();
+    }
+    void TearDown() override {
+        if (windows.find("main")) gtk_widget_destroy(GTK_WIDGET(main));
+        spin_until([] { return true; });
+    }
+
+    WebKitWebView* view() { return WEBKIT_WEB_VIEW(gtk_bin_get_child(GTK_BIN(main))); }
+
+    // Only the native handler would be a way in; nothing an attempt did may show.
+    void expect_no_effect(const json& report) {
+        ASSERT_TRUE(report.is_array()) << report.dump();
+        for (const auto& line : report) {
+            const auto text = line.get<std::string>();
+            if (text.starts_with("handler")) {
+                EXPECT_EQ(text.find("went through"), std::string::npos) << text;
+            }
+        }
+        spin_until([] { return true; });
+        EXPECT_EQ(timer.state.idle_threshold, 600u);
+        EXPECT_TRUE(shell.calls.empty());
+    }
+    json invoke(const std::string& cmd, const json& args) {
+        return run_js(view(), "try { return {ok: true, value: await calmora.invoke(" + json(cmd).dump() + ", " +
+                                  args.dump() + ")}; } catch (e) { return {ok: false, error: String(e)}; }");
+    }
+};
+
+TEST_F(BridgeInWebView, OwnPageCallsAndRefusals) {
+    EXPECT_EQ(invoke("get_version", json::object()), (json{{"ok", true}, {"value", "1.0.2"}}));
+    EXPECT_EQ(invoke("set_idle_threshold", {{"idleSecs", 0}})["value"]["idleThreshold"], 5);
+
+    const struct {
+        const char* cmd;
+        json args;
+    } refused[] = {
+        {"set_idle_threshold", {{"idleSecs", -1}}},
+        {"set_idle_threshold", {{"idleSecs", 2.5}}},
+        {"set_idle_threshold", {{"idleSecs", "180"}}},
+        {"set_idle_threshold", {{"idleSecs", nullptr}}},
+        {"set_idle_threshold", json::object()},
+        {"Set_Idle_Threshold", {{"idleSecs", 60}}},
+        {"set_idle", {{"idleSecs", 60}}},
+        {"plugin:window|set_size", {{"width", 10}, {"height", 10}}},
+        {"plugin:window|set_always_on_top", {{"alwaysOnTop", true}}},
+        {"plugin:shell|execute", {{"program", "sh"}}},
+        {"plugin:opener|open_url", {{"url", "file:///etc/passwd"}}},
+        {"plugin:opener|open_url", {{"url", "javascript:alert(1)"}}},
+        {"plugin:store|set", {{"name", "../evil.json"}, {"key", "k"}, {"value", 1}}},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(std::string(c.cmd) + " " + c.args.dump());
+        const auto reply = invoke(c.cmd, c.args);
+        EXPECT_EQ(reply["ok"], false) << reply.dump();
+        EXPECT_FALSE(reply["error"].get<std::string>().empty());
+    }
+    EXPECT_EQ(timer.state.idle_threshold, 5u);
+    EXPECT_FALSE(std::filesystem::exists(Desktop::data_dir().parent_path() / "evil.json"));
+}
+
+TEST_F(BridgeInWebView, ForeignFrameCannotCall) {
+    invoke("set_idle_threshold", {{"idleSecs", 600}});
+    const auto report = run_js(view(), R"(
+        const frame = document.createElement("iframe");
+        const answer = new Promise((resolve) => addEventListener("message", (e) => resolve(e.data.report)));
+        frame.src = )" + json(foreign.origin() + "/attack.html").dump() + R"(;
+        document.body.append(frame);
+        return await answer;)");
+    expect_no_effect(report);
+}
+
+TEST_F(BridgeInWebView, ForeignTopLevelPageCannotCall) {
+    invoke("set_idle_threshold", {{"idleSecs", 600}});
+    webkit_web_view_load_uri(view(), (foreign.origin() + "/attack.html").c_str());
+    ASSERT_TRUE(spin_until([&] {
+        return run_js(view(), "return location.origin + '|' + document.readyState;") ==
+               foreign.origin() + "|complete";
+    }));
+    expect_no_effect(run_js(view(), "return await attack();"));
+}
+
+}  // namespace
+}  // namespace calmora
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    calmora::Desktop::instance = new calmora::Desktop;
+    ::testing::AddGlobalTestEnvironment(calmora::Desktop::instance);
+    return RUN_ALL_TESTS();
+}
