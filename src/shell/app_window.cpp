@@ -22,23 +22,23 @@ void set_min_size(GtkWindow* window, int width, int height) {
     gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
 }
 
-GtkWindow* create_app_window(const WindowSpec& spec, WebViews& views, WindowRegistry& registry) {
+GtkWindow* create_app_window(const WindowConfig& config, WebViews& views, WindowRegistry& registry) {
     auto* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
-    gtk_window_set_title(window, spec.title.c_str());
+    gtk_window_set_title(window, config.title.c_str());
     gtk_window_set_decorated(window, FALSE);
-    gtk_window_set_default_size(window, spec.width, spec.height);
-    gtk_window_set_resizable(window, spec.resizable);
-    if (spec.min_width > 0) set_min_size(window, spec.min_width, spec.min_height);
-    gtk_window_set_keep_above(window, spec.keep_above);
-    if (spec.centred) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+    gtk_window_set_default_size(window, config.width, config.height);
+    gtk_window_set_resizable(window, config.resizable);
+    if (config.min_width > 0) set_min_size(window, config.min_width, config.min_height);
+    gtk_window_set_keep_above(window, config.keep_above);
+    if (config.centred) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
     paint_background(GTK_WIDGET(window));
 
-    WebKitWebView* view = views.create(spec.label, spec.page);
+    WebKitWebView* view = views.create(config.label, config.page);
     webkit_web_view_set_background_color(view, &kBackground);
     // A fixed-size window takes its size from its content's request.
-    if (!spec.resizable) gtk_widget_set_size_request(GTK_WIDGET(view), spec.width, spec.height);
+    if (!config.resizable) gtk_widget_set_size_request(GTK_WIDGET(view), config.width, config.height);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
-    registry.add(spec.label, window);
+    registry.add(config.label, window);
     gtk_widget_show_all(GTK_WIDGET(window));
     gtk_widget_grab_focus(GTK_WIDGET(view));
     gtk_window_present(window);

@@ -10,7 +10,7 @@
 
 namespace calmora {
 
-struct WindowSpec {
+struct WindowConfig {
     std::string label;
     std::string page;
     std::string title;
@@ -24,7 +24,7 @@ struct WindowSpec {
 };
 
 // Creates, registers and shows the window. UI thread.
-GtkWindow* create_app_window(const WindowSpec& spec, WebViews& views, WindowRegistry& registry);
+GtkWindow* create_app_window(const WindowConfig& config, WebViews& views, WindowRegistry& registry);
 
 void set_min_size(GtkWindow* window, int width, int height);
 

@@ -156,7 +156,7 @@ void App::build_main_window() {
             return route_bridge_call(label, uri, message, *commands_, *plugins_);
         },
         kWebsite);
-    GtkWindow* main = create_app_window(main_window_spec(), *views_, windows_);
+    GtkWindow* main = create_app_window(main_window_config(), *views_, windows_);
     gtk_window_set_application(main, app_.get());
     g_application_hold(G_APPLICATION(app_.get()));  // hidden or not, the program lives on
     watch_exit_signals();

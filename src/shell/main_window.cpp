@@ -46,8 +46,8 @@ void leave_widget_view(GtkWindow* window, PrevMainSize& prev) {
 
 }  // namespace
 
-WindowSpec main_window_spec() {
-    return WindowSpec{
+WindowConfig main_window_config() {
+    return WindowConfig{
         .label = "main",
         .page = "index.html",
         .title = "Calmora",

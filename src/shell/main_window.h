@@ -19,7 +19,7 @@ struct PrevMainSize {
     std::optional<std::pair<uint32_t, uint32_t>> size;
 };
 
-WindowSpec main_window_spec();
+WindowConfig main_window_config();
 
 // A close request hides the window; the program keeps running.
 void hide_on_close(GtkWindow* window);

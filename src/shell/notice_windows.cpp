@@ -6,13 +6,13 @@ namespace calmora {
 
 namespace {
 
-void show_or_create(const WindowSpec& spec, WebViews& views, WindowRegistry& windows, const char* created_line) {
-    if (GtkWindow* window = windows.find(spec.label)) {
+void show_or_create(const WindowConfig& config, WebViews& views, WindowRegistry& windows, const char* created_line) {
+    if (GtkWindow* window = windows.find(config.label)) {
         gtk_widget_show(GTK_WIDGET(window));
         gtk_window_present(window);
         return;
     }
-    create_app_window(spec, views, windows);
+    create_app_window(config, views, windows);
     emit_log(created_line);
 }
 

@@ -12,12 +12,7 @@
 namespace calmora {
 namespace {
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+using test::read_file;
 
 TEST(LogLine, LocalTimeWithZeroPaddedMilliseconds) {
     ::setenv("TZ", "Europe/Berlin", 1);

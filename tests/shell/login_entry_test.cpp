@@ -10,14 +10,9 @@
 namespace calmora {
 namespace {
 
-namespace fs = std::filesystem;
+using test::read_file;
 
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path);
-    std::stringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+namespace fs = std::filesystem;
 
 TEST(LoginEntry, ExactContent) {
     EXPECT_EQ(login_entry_content("/usr/bin/calmora").value(),

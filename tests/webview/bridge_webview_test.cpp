@@ -132,7 +132,7 @@ protected:
                 return route_bridge_call(label, uri, message, commands, plugins);
             },
             foreign.origin());
-        main = create_app_window(main_window_spec(), *views, windows);
+        main = create_app_window(main_window_config(), *views, windows);
         // The page's start-up pushes its settings and then restores always-on-top.
         ASSERT_TRUE(spin_until([&] { return !shell.calls.empty(); }));
         shell.calls.clear();
