@@ -35,8 +35,6 @@ GtkWindow* create_app_window(const WindowConfig& config, WebViews& views, Window
 
     WebKitWebView* view = views.create(config.label, config.page);
     webkit_web_view_set_background_color(view, &kBackground);
-    // A fixed-size window takes its size from its content's request.
-    if (!config.resizable) gtk_widget_set_size_request(GTK_WIDGET(view), config.width, config.height);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
     registry.add(config.label, window);
     gtk_widget_show_all(GTK_WIDGET(window));

@@ -10,8 +10,6 @@ constexpr int kWidth = 460, kHeight = 600;
 constexpr int kMinWidth = 400, kMinHeight = 460;
 constexpr int kWidgetWidth = 300, kWidgetHeight = 384;
 
-GtkWidget* content_of(GtkWindow* window) { return gtk_bin_get_child(GTK_BIN(window)); }
-
 void enter_widget_view(GtkWindow* window, PrevMainSize& prev) {
     int width = 0, height = 0;
     gtk_window_get_size(window, &width, &height);
@@ -22,14 +20,14 @@ void enter_widget_view(GtkWindow* window, PrevMainSize& prev) {
     }
     gtk_window_set_resizable(window, FALSE);
     set_min_size(window, kWidgetWidth, kWidgetHeight);
-    // A fixed-size window takes its size from its content's request.
-    gtk_widget_set_size_request(content_of(window), kWidgetWidth, kWidgetHeight);
+    // A window that is not resizable keeps at least its default size.
+    gtk_window_set_default_size(window, kWidgetWidth, kWidgetHeight);
     gtk_window_resize(window, kWidgetWidth, kWidgetHeight);
 }
 
 void leave_widget_view(GtkWindow* window, PrevMainSize& prev) {
-    gtk_widget_set_size_request(content_of(window), -1, -1);
     gtk_window_set_resizable(window, TRUE);
+    gtk_window_set_default_size(window, kWidth, kHeight);
     std::optional<std::pair<uint32_t, uint32_t>> saved;
     {
         std::lock_guard lock(prev.mutex);

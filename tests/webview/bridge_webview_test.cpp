@@ -2,54 +2,19 @@
 // and that foreign content, in a frame or at the top, can call nothing.
 
 #include <gtest/gtest.h>
-#include <gtk/gtk.h>
-
 #include <nlohmann/json.hpp>
 
 #include "shell/bridge.h"
 #include "shell/main_window.h"
 #include "shell/settings_store.h"
 #include "shell/shell_plugins.h"
-#include "support/child_process.h"
-#include "support/scoped_env.h"
-#include "support/session_bus.h"
-#include "support/temp_dir.h"
-#include "support/xvfb.h"
+#include "webview/desktop.h"
 #include "webview/loopback_server.h"
 
 namespace calmora {
 namespace {
 
 using nlohmann::json;
-
-// One X server, bus and home folder for the whole binary: GTK starts once.
-class Desktop : public ::testing::Environment {
-public:
-    void SetUp() override {
-        xvfb_.emplace();
-        bus_.emplace();
-        home_.emplace();
-        std::filesystem::create_directories(home_->path() / ".config");
-        env_.set("DISPLAY", xvfb_->display())
-            .set("DBUS_SESSION_BUS_ADDRESS", bus_->address())
-            .set("HOME", home_->path().string())
-            .set("XDG_DATA_HOME", home_->file("data"))
-            .set("XDG_CACHE_HOME", home_->file("cache"))
-            .set("XDG_CONFIG_HOME", home_->file(".config"))
-            .set("GDK_BACKEND", "x11")
-            .unset("WAYLAND_DISPLAY");
-        gtk_init(nullptr, nullptr);
-    }
-    static std::filesystem::path data_dir() { return instance->home_->path() / "data"; }
-    static Desktop* instance;
-
-private:
-    std::optional<test::Xvfb> xvfb_;
-    std::optional<test::SessionBus> bus_;
-    std::optional<test::TempDir> home_;
-    test::ScopedEnv env_;
-};
-Desktop* Desktop::instance = nullptr;
 
 struct RecordingShell : ShellWindows {
     std::vector<std::string> calls;
@@ -58,40 +23,6 @@ struct RecordingShell : ShellWindows {
     void quit_app() override { calls.push_back("quit"); }
 };
 
-// Spins the main loop until `done` or a generous deadline.
-template <typename Done>
-bool spin_until(Done done) {
-    return test::eventually([&] {
-        while (g_main_context_iteration(nullptr, FALSE)) {
-        }
-        return done();
-    }, std::chrono::seconds(20));
-}
-
-// Runs `body` as an async function in the page and returns its JSON result.
-json run_js(WebKitWebView* view, const std::string& body) {
-    struct Outcome {
-        bool done = false;
-        std::string json = "null";
-    } outcome;
-    webkit_web_view_call_async_javascript_function(
-        view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
-        [](GObject* source, GAsyncResult* result, gpointer data) {
-            auto* out = static_cast<Outcome*>(data);
-            g_autoptr(GError) error = nullptr;
-            g_autoptr(JSCValue) value =
-                webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
-            if (value) {
-                g_autofree char* text = jsc_value_to_json(value, 0);
-                if (text) out->json = text;
-            }
-            out->done = true;
-        },
-        &outcome);
-    EXPECT_TRUE(spin_until([&] { return outcome.done; })) << body;
-    return json::parse(outcome.json, nullptr, false);
-}
-
 class BridgeInWebView : public ::testing::Test {
 protected:
     SharedTimer timer;
@@ -99,7 +30,7 @@ protected:
     RecordingShell shell;
     CommandContext commands{timer, stats, shell, false};
     WindowRegistry windows;
-    SettingsStores stores{Desktop::data_dir()};
+    SettingsStores stores{test::Desktop::data_dir()};
     ShellPlugins plugins{windows, &stores};
     test::LoopbackServer foreign{kAttackPage};
     std::optional<WebViews> views;
@@ -134,12 +65,12 @@ protected:
             foreign.origin());
         main = create_app_window(main_window_config(), *views, windows);
         // The page's start-up pushes its settings and then restores always-on-top.
-        ASSERT_TRUE(spin_until([&] { return !shell.calls.empty(); }));
+        ASSERT_TRUE(test::spin_until([&] { return !shell.calls.empty(); }));
         shell.calls.clear();
     }
     void TearDown() override {
         if (windows.find("main")) gtk_widget_destroy(GTK_WIDGET(main));
-        spin_until([] { return true; });
+        test::spin_until([] { return true; });
     }
 
     WebKitWebView* view() { return WEBKIT_WEB_VIEW(gtk_bin_get_child(GTK_BIN(main))); }
@@ -153,12 +84,12 @@ protected:
                 EXPECT_EQ(text.find("went through"), std::string::npos) << text;
             }
         }
-        spin_until([] { return true; });
+        test::spin_until([] { return true; });
         EXPECT_EQ(timer.state.idle_threshold, 600u);
         EXPECT_TRUE(shell.calls.empty());
     }
     json invoke(const std::string& cmd, const json& args) {
-        return run_js(view(), "try { return {ok: true, value: await calmora.invoke(" + json(cmd).dump() + ", " +
+        return test::run_js(view(), "try { return {ok: true, value: await calmora.invoke(" + json(cmd).dump() + ", " +
                                   args.dump() + ")}; } catch (e) { return {ok: false, error: String(e)}; }");
     }
 };
@@ -192,12 +123,12 @@ TEST_F(BridgeInWebView, OwnPageCallsAndRefusals) {
         EXPECT_FALSE(reply["error"].get<std::string>().empty());
     }
     EXPECT_EQ(timer.state.idle_threshold, 5u);
-    EXPECT_FALSE(std::filesystem::exists(Desktop::data_dir().parent_path() / "evil.json"));
+    EXPECT_FALSE(std::filesystem::exists(test::Desktop::data_dir().parent_path() / "evil.json"));
 }
 
 TEST_F(BridgeInWebView, ForeignFrameCannotCall) {
     invoke("set_idle_threshold", {{"idleSecs", 600}});
-    const auto report = run_js(view(), R"(
+    const auto report = test::run_js(view(), R"(
         const frame = document.createElement("iframe");
         const answer = new Promise((resolve) => addEventListener("message", (e) => resolve(e.data.report)));
         frame.src = )" + json(foreign.origin() + "/attack.html").dump() + R"(;
@@ -209,19 +140,13 @@ TEST_F(BridgeInWebView, ForeignFrameCannotCall) {
 TEST_F(BridgeInWebView, ForeignTopLevelPageCannotCall) {
     invoke("set_idle_threshold", {{"idleSecs", 600}});
     webkit_web_view_load_uri(view(), (foreign.origin() + "/attack.html").c_str());
-    ASSERT_TRUE(spin_until([&] {
-        return run_js(view(), "return location.origin + '|' + document.readyState;") ==
+    ASSERT_TRUE(test::spin_until([&] {
+        return test::run_js(view(), "return location.origin + '|' + document.readyState;") ==
                foreign.origin() + "|complete";
     }));
-    expect_no_effect(run_js(view(), "return await attack();"));
+    expect_no_effect(test::run_js(view(), "return await attack();"));
 }
 
 }  // namespace
 }  // namespace calmora
 
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    calmora::Desktop::instance = new calmora::Desktop;
-    ::testing::AddGlobalTestEnvironment(calmora::Desktop::instance);
-    return RUN_ALL_TESTS();
-}

@@ -1,0 +1,74 @@
+// The main window's widget view and always-on-top, on a real X server.
+
+#include "shell/main_window.h"
+
+#include <gtest/gtest.h>
+
+#include "webview/desktop.h"
+
+namespace calmora {
+namespace {
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    test::Views views;
+    WindowRegistry windows;
+    PrevMainSize prev;
+    GtkWindow* main = nullptr;
+
+    void SetUp() override {
+        main = create_app_window(main_window_config(), views.get(), windows);
+        ASSERT_TRUE(test::spin_until([&] { return size() == std::pair(460, 600); }));
+    }
+    void TearDown() override {
+        gtk_widget_destroy(GTK_WIDGET(main));
+        test::spin_until([] { return true; });
+    }
+    std::pair<int, int> size() {
+        int w = 0, h = 0;
+        gtk_window_get_size(main, &w, &h);
+        return {w, h};
+    }
+    bool settles_at(int w, int h) { return test::spin_until([&] { return size() == std::pair(w, h); }); }
+};
+
+TEST_F(MainWindowTest, WidgetViewShrinksAndRestores) {
+    gtk_window_resize(main, 520, 700);
+    ASSERT_TRUE(settles_at(520, 700));
+
+    set_widget_view(windows, prev, true);
+    EXPECT_TRUE(settles_at(300, 384));
+    EXPECT_FALSE(gtk_window_get_resizable(main));
+    EXPECT_EQ(prev.size, std::pair(520u, 700u));
+
+    set_widget_view(windows, prev, false);
+    EXPECT_TRUE(settles_at(520, 700));
+    EXPECT_TRUE(gtk_window_get_resizable(main));
+    EXPECT_FALSE(prev.size.has_value());
+
+    set_widget_view(windows, prev, false);  // nothing saved: the default size
+    EXPECT_TRUE(settles_at(460, 600));
+}
+
+TEST_F(MainWindowTest, EnteringTwiceSavesTheCompactSize) {
+    set_widget_view(windows, prev, true);
+    ASSERT_TRUE(settles_at(300, 384));
+    set_widget_view(windows, prev, true);
+    EXPECT_EQ(prev.size, std::pair(300u, 384u));
+    // The compact size comes back, then the full view's minimum applies to it.
+    set_widget_view(windows, prev, false);
+    EXPECT_TRUE(settles_at(400, 460));
+    EXPECT_TRUE(gtk_window_get_resizable(main));
+}
+
+TEST_F(MainWindowTest, CloseRequestHidesAndShowMainBringsItBack) {
+    hide_on_close(main);
+    gtk_window_close(main);
+    ASSERT_TRUE(test::spin_until([&] { return !gtk_widget_get_visible(GTK_WIDGET(main)); }));
+    EXPECT_EQ(windows.find("main"), main);  // hidden, not destroyed
+    show_main(windows, "test");
+    EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(main)));
+}
+
+}  // namespace
+}  // namespace calmora
