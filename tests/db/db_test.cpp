@@ -13,14 +13,23 @@ namespace {
 
 using test::TempDir;
 
-// Reads the table back through a plain connection of its own.
-std::vector<std::tuple<std::string, int64_t, int64_t, int64_t>> rows(const std::string& path) {
+// A plain connection of the test's own, beside the program's.
+SqlitePtr open_plain(const std::string& path) {
     sqlite3* raw = nullptr;
     sqlite3_open(path.c_str(), &raw);
-    SqlitePtr conn(raw);
+    return SqlitePtr(raw);
+}
+
+StatementPtr prepare(sqlite3* db, const char* sql) {
     sqlite3_stmt* s = nullptr;
-    sqlite3_prepare_v2(raw, "SELECT phase, started, ended, duration FROM phases ORDER BY id", -1, &s, nullptr);
-    StatementPtr stmt(s);
+    sqlite3_prepare_v2(db, sql, -1, &s, nullptr);
+    return StatementPtr(s);
+}
+
+std::vector<std::tuple<std::string, int64_t, int64_t, int64_t>> rows(const std::string& path) {
+    const auto conn = open_plain(path);
+    const auto stmt = prepare(conn.get(), "SELECT phase, started, ended, duration FROM phases ORDER BY id");
+    sqlite3_stmt* s = stmt.get();
     std::vector<std::tuple<std::string, int64_t, int64_t, int64_t>> out;
     while (sqlite3_step(s) == SQLITE_ROW) {
         out.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)), sqlite3_column_int64(s, 1),
@@ -30,10 +39,8 @@ std::vector<std::tuple<std::string, int64_t, int64_t, int64_t>> rows(const std::
 }
 
 void exec(const std::string& path, const char* sql) {
-    sqlite3* raw = nullptr;
-    sqlite3_open(path.c_str(), &raw);
-    SqlitePtr conn(raw);
-    ASSERT_EQ(sqlite3_exec(raw, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
+    const auto conn = open_plain(path);
+    ASSERT_EQ(sqlite3_exec(conn.get(), sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(conn.get());
 }
 
 class DbTest : public ::testing::Test {
@@ -60,14 +67,10 @@ TEST_F(DbTest, ReopeningKeepsRowsAndUsesWal) {
     EXPECT_EQ(rows(path),
               (std::vector<Row>{{"active", 100, 160, 60}, {"break", 160, 150, -10}, {"overtime", 200, 230, 30}}));
 
-    sqlite3* raw = nullptr;
-    sqlite3_open(path.c_str(), &raw);
-    SqlitePtr conn(raw);
-    sqlite3_stmt* s = nullptr;
-    sqlite3_prepare_v2(raw, "PRAGMA journal_mode", -1, &s, nullptr);
-    StatementPtr stmt(s);
-    ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
-    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)), "wal");
+    const auto conn = open_plain(path);
+    const auto stmt = prepare(conn.get(), "PRAGMA journal_mode");
+    ASSERT_EQ(sqlite3_step(stmt.get()), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 0)), "wal");
 }
 
 TEST_F(DbTest, PruneKeepsRowEndingExactlyAtCutoff) {
@@ -111,9 +114,8 @@ TEST_F(DbTest, FailuresAreLoggedNotThrown) {
 
 TEST_F(DbTest, WaitsForABriefWriteLockInsteadOfFailing) {
     auto db = open();
-    sqlite3* raw = nullptr;
-    sqlite3_open(path.c_str(), &raw);
-    SqlitePtr holder(raw);
+    const auto holder = open_plain(path);
+    sqlite3* raw = holder.get();
     ASSERT_EQ(sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
     std::thread release([raw] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
