@@ -1,0 +1,33 @@
+#include "app/app_test.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace calmora::test {
+
+CalmoraProcess& AppTest::launch(const std::vector<std::string>& args) {
+    return calmora_.emplace(desktop_.home() / "calmora-stderr.log", args);
+}
+
+bool AppTest::main_page_ready() const {
+    return eventually(
+        [&] {
+            std::ifstream in(desktop_.data_dir() / "settings.json");
+            std::stringstream text;
+            text << in.rdbuf();
+            return text.str().find("\"autostartMarkerSynced\"") != std::string::npos;
+        },
+        kAppears);
+}
+
+std::optional<DesktopWindow> AppTest::wait_for_window(const std::string& title) const {
+    std::optional<DesktopWindow> window;
+    eventually([&] { return (window = shown_window(title)).has_value(); }, kAppears);
+    return window;
+}
+
+bool AppTest::wait_until_hidden(const std::string& title) const {
+    return eventually([&] { return !shown_window(title); }, kAppears);
+}
+
+}  // namespace calmora::test
