@@ -12,7 +12,7 @@ packages=(
   nlohmann-json3-dev libglib2.0-dev libglib2.0-dev-bin
   # tests and benchmarks
   libgtest-dev libbenchmark-dev
-  xvfb xdotool wmctrl openbox dbus dbus-x11 x11-apps
+  xvfb xdotool wmctrl openbox dbus dbus-x11 x11-apps x11-utils
   webkit2gtk-driver desktop-file-utils appstream
   # WebKit aborts without Mesa's software renderer
   libgl1-mesa-dri
