@@ -5,6 +5,12 @@
 
 namespace calmora::test {
 
+// Under AddressSanitizer the program's exit is checked for leaks, leaving
+// out those of system libraries; the test process itself is not affected.
+AppTest::AppTest() {
+    desktop_.env().set("LSAN_OPTIONS", "suppressions=" CALMORA_LSAN_SUPPRESSIONS ":print_suppressions=0");
+}
+
 CalmoraProcess& AppTest::launch(const std::vector<std::string>& args) {
     return calmora_.emplace(desktop_.home() / "calmora-stderr.log", args);
 }

@@ -19,6 +19,8 @@ constexpr auto kAppears = std::chrono::seconds(30);
 
 class AppTest : public testing::Test {
 protected:
+    AppTest();
+
     CalmoraProcess& launch(const std::vector<std::string>& args = {});
     std::filesystem::path database() const { return desktop_.data_dir() / "calmora.db"; }
     // The main page has run its start-up: it records that in its settings file.
