@@ -38,11 +38,8 @@ std::optional<DesktopWindow> shown_window(const std::string& title) {
     return std::nullopt;
 }
 
-std::string frame_extents(const DesktopWindow& window) {
-    const auto text = output_of({"xprop", "-id", window.id, "_NET_FRAME_EXTENTS"}).value_or("");
-    const auto at = text.find(" = ");
-    if (at == std::string::npos) return text;
-    return text.substr(at + 3, text.find('\n') - at - 3);
+std::string window_property(const DesktopWindow& window, const std::string& name) {
+    return output_of({"xprop", "-id", window.id, name}).value_or("");
 }
 
 bool type_keys(const DesktopWindow& window, const std::vector<std::string>& keys) {

@@ -20,9 +20,9 @@ std::vector<DesktopWindow> shown_windows();
 // The shown window with exactly this title, if there is one.
 std::optional<DesktopWindow> shown_window(const std::string& title);
 
-// The frame the window manager draws around a window, as xprop prints
-// _NET_FRAME_EXTENTS ("0, 0, 0, 0" for a borderless window).
-std::string frame_extents(const DesktopWindow& window);
+// One property of a window as xprop prints it, name included; for example
+// "_NET_FRAME_EXTENTS(CARDINAL) = 0, 0, 0, 0" for a borderless window.
+std::string window_property(const DesktopWindow& window, const std::string& name);
 
 // Gives the window the focus and types `keys` (xdotool key names) into it.
 bool type_keys(const DesktopWindow& window, const std::vector<std::string>& keys);

@@ -1,7 +1,7 @@
 // The main window as the desktop sees it: size, title, no frame, and
 // closing that only hides it until a second launch brings it back.
 
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
 
 #include <algorithm>
 
@@ -10,15 +10,19 @@
 namespace calmora::test {
 namespace {
 
+using testing::HasSubstr;
+
 using MainWindow = AppTest;
 
-TEST_F(MainWindow, IsABorderless460By600WindowTitledCalmora) {
+TEST_F(MainWindow, IsABorderlessResizable460By600WindowTitledCalmora) {
     launch();
     const auto window = wait_for_window("Calmora");
     ASSERT_TRUE(window);
     EXPECT_EQ(window->width, 460);
     EXPECT_EQ(window->height, 600);
-    EXPECT_EQ(frame_extents(*window), "0, 0, 0, 0");
+    EXPECT_THAT(window_property(*window, "_NET_FRAME_EXTENTS"), HasSubstr("= 0, 0, 0, 0"));
+    EXPECT_THAT(window_property(*window, "WM_NORMAL_HINTS"), HasSubstr("minimum size: 400 by 460"));
+    EXPECT_THAT(window_property(*window, "_NET_WM_ALLOWED_ACTIONS"), HasSubstr("_NET_WM_ACTION_RESIZE"));
 }
 
 TEST_F(MainWindow, CloseHidesItAndASecondLaunchShowsItAgain) {

@@ -15,11 +15,22 @@ namespace calmora::test {
 namespace {
 
 using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::Not;
 using testing::StartsWith;
 
 using NoticeWindows = AppTest;
 
 int64_t now() { return static_cast<int64_t>(std::time(nullptr)); }
+
+// A notice: borderless, above other windows, of a size the user cannot change.
+void expect_notice(const DesktopWindow& window, int width, int height) {
+    EXPECT_EQ(window.width, width);
+    EXPECT_EQ(window.height, height);
+    EXPECT_THAT(window_property(window, "_NET_FRAME_EXTENTS"), HasSubstr("= 0, 0, 0, 0"));
+    EXPECT_THAT(window_property(window, "_NET_WM_STATE"), HasSubstr("_NET_WM_STATE_ABOVE"));
+    EXPECT_THAT(window_property(window, "_NET_WM_ALLOWED_ACTIONS"), Not(HasSubstr("_NET_WM_ACTION_RESIZE")));
+}
 
 // The messages from the first one equal to `first` on; empty if it is absent.
 std::vector<std::string> log_from(const std::vector<std::string>& log, const std::string& first) {
@@ -46,9 +57,7 @@ TEST_F(NoticeWindows, UnsupportedSystemWindowWhenNoIdleSourceWorks) {
                             "unsupported-system window created"));
     const auto window = wait_for_window("Calmora — unsupported system");
     ASSERT_TRUE(window);
-    EXPECT_EQ(window->width, 560);
-    EXPECT_EQ(window->height, 500);
-    EXPECT_EQ(frame_extents(*window), "0, 0, 0, 0");
+    expect_notice(*window, 560, 500);
 
     // Without a timer the whole run is one active phase, written at exit.
     while (now() < launched + 2) std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -71,9 +80,7 @@ TEST_F(NoticeWindows, BreakWindowOpensWhenIdleAndClosesOnReturn) {
     ASSERT_TRUE(calmora.logs("break window created"));
     const auto window = wait_for_window("Calmora — break");
     ASSERT_TRUE(window);
-    EXPECT_EQ(window->width, 840);
-    EXPECT_EQ(window->height, 680);
-    EXPECT_EQ(frame_extents(*window), "0, 0, 0, 0");
+    expect_notice(*window, 840, 680);
 
     const int64_t returned = now();
     ASSERT_TRUE(move_pointer(10, 10));
