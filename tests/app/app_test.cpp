@@ -1,14 +1,24 @@
 #include "app/app_test.h"
 
 #include <fstream>
+#include <iostream>
 #include <sstream>
 
 namespace calmora::test {
 
 // Under AddressSanitizer the program's exit is checked for leaks, leaving
 // out those of system libraries; the test process itself is not affected.
+// This desktop has no accessibility stack: GTK's bridge to it would wait for
+// a bus reply, and when that times out under load it leaks at exit.
 AppTest::AppTest() {
-    desktop_.env().set("LSAN_OPTIONS", "suppressions=" CALMORA_LSAN_SUPPRESSIONS ":print_suppressions=0");
+    desktop_.env()
+        .set("LSAN_OPTIONS", "suppressions=" CALMORA_LSAN_SUPPRESSIONS ":print_suppressions=0")
+        .set("NO_AT_BRIDGE", "1");
+}
+
+// A failure shows what the program said, sanitizer reports included.
+void AppTest::TearDown() {
+    if (HasFailure() && calmora_) std::cerr << "calmora's standard error:\n" << calmora_->standard_error();
 }
 
 CalmoraProcess& AppTest::launch(const std::vector<std::string>& args) {

@@ -20,6 +20,7 @@ constexpr auto kAppears = std::chrono::seconds(30);
 class AppTest : public testing::Test {
 protected:
     AppTest();
+    void TearDown() override;
 
     CalmoraProcess& launch(const std::vector<std::string>& args = {});
     std::filesystem::path database() const { return desktop_.data_dir() / "calmora.db"; }

@@ -31,12 +31,14 @@ ChildProcess start(const std::filesystem::path& stderr_file, const std::vector<s
 CalmoraProcess::CalmoraProcess(std::filesystem::path stderr_file, const std::vector<std::string>& args)
     : stderr_file_(std::move(stderr_file)), process_(start(stderr_file_, args)) {}
 
-std::vector<std::string> CalmoraProcess::log() const {
+std::string CalmoraProcess::standard_error() const {
     std::ifstream in(stderr_file_);
     std::stringstream text;
     text << in.rdbuf();
-    return log_messages(text.str());
+    return text.str();
 }
+
+std::vector<std::string> CalmoraProcess::log() const { return log_messages(standard_error()); }
 
 bool CalmoraProcess::logs(std::string_view message, std::chrono::milliseconds timeout) const {
     return eventually([&] { const auto lines = log();

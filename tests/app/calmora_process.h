@@ -16,6 +16,8 @@ class CalmoraProcess {
 public:
     CalmoraProcess(std::filesystem::path stderr_file, const std::vector<std::string>& args = {});
 
+    // Everything written to standard error so far.
+    std::string standard_error() const;
     // The messages logged so far, without their time and "[calmora]" prefix.
     std::vector<std::string> log() const;
     // Waits for `message` to be logged; false after `timeout`.
