@@ -38,12 +38,12 @@ bool AppTest::main_page_ready() const {
 
 std::optional<DesktopWindow> AppTest::wait_for_window(const std::string& title) const {
     std::optional<DesktopWindow> window;
-    eventually([&] { return (window = shown_window(title)).has_value(); }, kAppears);
+    eventually([&] { return (window = shown_window(title)).has_value(); }, kAppears, kLookAgain);
     return window;
 }
 
 bool AppTest::wait_until_hidden(const std::string& title) const {
-    return eventually([&] { return !shown_window(title); }, kAppears);
+    return eventually([&] { return !shown_window(title); }, kAppears, kLookAgain);
 }
 
 }  // namespace calmora::test

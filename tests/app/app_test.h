@@ -16,6 +16,8 @@ namespace calmora::test {
 
 // Generous: the first page load in a fresh home takes seconds under load.
 constexpr auto kAppears = std::chrono::seconds(30);
+// Between two looks at the windows, each of which runs a command.
+constexpr auto kLookAgain = std::chrono::milliseconds(50);
 
 class AppTest : public testing::Test {
 protected:

@@ -51,14 +51,16 @@ std::optional<std::string> output_of(const std::vector<std::string>& argv,
 // when none arrives within `timeout` or the writer closes first.
 std::string read_line(int fd, std::chrono::milliseconds timeout);
 
-// Waits until `done()` holds, checking every few milliseconds; false after
+// Waits until `done()` holds, checking every `interval`; false after
 // `timeout`. For events whose moment the test cannot see, never for timing.
+// A check that runs a command deserves a longer interval.
 template <typename Predicate>
-bool eventually(Predicate done, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+bool eventually(Predicate done, std::chrono::milliseconds timeout = std::chrono::seconds(10),
+                std::chrono::milliseconds interval = std::chrono::milliseconds(5)) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(interval);
     }
     return true;
 }
