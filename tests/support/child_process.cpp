@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +13,8 @@
 #include <thread>
 #include <utility>
 
+#include "lib/unique_fd.h"
+
 namespace calmora::test {
 
 namespace {
@@ -19,9 +22,14 @@ namespace {
 constexpr int kReportFd = 3;
 constexpr auto kGrace = std::chrono::seconds(5);
 
-[[noreturn]] void exec_child(std::vector<char*>& args, int report_fd, pid_t parent) {
+bool redirect(int from, int to) { return from < 0 || from == to || dup2(from, to) == to; }
+
+[[noreturn]] void exec_child(std::vector<char*>& args, const ChildIo& io, pid_t parent) {
     // Die with the test, even if it crashes.
     if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(127);
+    // The standard streams first: the report descriptor may then take 3 over.
+    if (!redirect(io.stdout_fd, STDOUT_FILENO) || !redirect(io.stderr_fd, STDERR_FILENO)) _exit(127);
+    const int report_fd = io.report_fd;
     if (report_fd == kReportFd) {
         if (fcntl(kReportFd, F_SETFD, 0) != 0) _exit(127);
     } else if (report_fd >= 0 && dup2(report_fd, kReportFd) < 0) {
@@ -33,14 +41,14 @@ constexpr auto kGrace = std::chrono::seconds(5);
 
 }  // namespace
 
-ChildProcess::ChildProcess(const std::vector<std::string>& argv, int report_fd) {
+ChildProcess::ChildProcess(const std::vector<std::string>& argv, ChildIo io) {
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     const pid_t parent = getpid();
     pid_ = fork();
     if (pid_ < 0) throw std::runtime_error("fork failed");
-    if (pid_ == 0) exec_child(args, report_fd, parent);
+    if (pid_ == 0) exec_child(args, io, parent);
 }
 
 ChildProcess::ChildProcess(ChildProcess&& other) noexcept : pid_(std::exchange(other.pid_, -1)) {}
@@ -70,8 +78,27 @@ std::optional<int> ChildProcess::wait(std::chrono::milliseconds timeout) {
     return WIFEXITED(status) ? std::optional(WEXITSTATUS(status)) : std::nullopt;
 }
 
+void ChildProcess::signal(int signal) {
+    if (pid_ >= 0) kill(pid_, signal);
+}
+
 std::optional<int> run_command(const std::vector<std::string>& argv, std::chrono::milliseconds timeout) {
     return ChildProcess(argv).wait(timeout);
+}
+
+std::optional<std::string> output_of(const std::vector<std::string>& argv, std::chrono::milliseconds timeout) {
+    UniqueFd out(memfd_create("child-stdout", MFD_CLOEXEC));
+    if (!out) throw std::runtime_error("memfd_create failed");
+    if (ChildProcess(argv, {.stdout_fd = out.get()}).wait(timeout) != 0) return std::nullopt;
+    std::string text;
+    char buffer[4096];
+    ssize_t n = 0;
+    off_t offset = 0;
+    while ((n = pread(out.get(), buffer, sizeof buffer, offset)) > 0) {
+        text.append(buffer, static_cast<size_t>(n));
+        offset += n;
+    }
+    return text;
 }
 
 std::string read_line(int fd, std::chrono::milliseconds timeout) {

@@ -50,8 +50,12 @@ std::vector<std::string> capture_log(const std::function<void()>& body) {
         StderrRedirect redirect(file.get());
         body();
     }
+    return log_messages(read_all(file.get()));
+}
+
+std::vector<std::string> log_messages(const std::string& text) {
     std::vector<std::string> messages;
-    std::istringstream lines(read_all(file.get()));
+    std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);) {
         const auto at = line.find(kPrefix);
         if (line.starts_with('[') && at != std::string::npos) messages.push_back(line.substr(at + kPrefix.size()));

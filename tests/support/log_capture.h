@@ -12,4 +12,8 @@ namespace calmora::test {
 // "[calmora]" prefix. Other output (libraries' own complaints) is left out.
 std::vector<std::string> capture_log(const std::function<void()>& body);
 
+// The messages of the log lines in `text`, without their time and
+// "[calmora]" prefix; other lines are left out.
+std::vector<std::string> log_messages(const std::string& text);
+
 }  // namespace calmora::test

@@ -13,7 +13,7 @@ SessionBus::SessionBus() {
     UniqueFd write_end(ends[1]);
     process_.emplace(std::vector<std::string>{"dbus-daemon", "--session", "--nofork", "--nopidfile",
                                               "--print-address=3"},
-                     write_end.get());
+                     ChildIo{.report_fd = write_end.get()});
     write_end.reset();
     address_ = read_line(read_end.get(), std::chrono::seconds(20));
 }

@@ -13,7 +13,7 @@ Xvfb::Xvfb(bool screen_saver) {
     UniqueFd write_end(ends[1]);
     std::vector<std::string> argv = {"Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-noreset"};
     if (!screen_saver) argv.insert(argv.end(), {"-extension", "MIT-SCREEN-SAVER"});
-    process_.emplace(argv, write_end.get());
+    process_.emplace(argv, ChildIo{.report_fd = write_end.get()});
     write_end.reset();
     number_ = std::stoi(read_line(read_end.get(), std::chrono::seconds(20)));
 }

@@ -1,0 +1,59 @@
+// Quitting writes the phase in progress to the database, whichever way the
+// program is asked to end.
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <ctime>
+#include <thread>
+
+#include "app/app_test.h"
+#include "app/phase_rows.h"
+
+namespace calmora::test {
+namespace {
+
+enum class Quit { Sigterm, CtrlQ };
+
+int64_t now() { return static_cast<int64_t>(std::time(nullptr)); }
+
+class ExitFlush : public AppTest, public testing::WithParamInterface<Quit> {
+protected:
+    void ask_to_quit(CalmoraProcess& calmora, const DesktopWindow& main) {
+        if (GetParam() == Quit::Sigterm) calmora.signal(SIGTERM);
+        else ASSERT_TRUE(type_keys(main, {"ctrl+q"}));
+    }
+};
+
+TEST_P(ExitFlush, WritesTheActivePhaseUpToTheExit) {
+    const int64_t launched = now();
+    auto& calmora = launch();
+    ASSERT_TRUE(calmora.logs("logging phases to " + database().string()));
+    const auto main = wait_for_window("Calmora");
+    ASSERT_TRUE(main);
+    ASSERT_TRUE(main_page_ready());
+    // A phase shorter than a second leaves no row.
+    while (now() < launched + 2) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+
+    const int64_t asked = now();
+    ask_to_quit(calmora, *main);
+    ASSERT_EQ(calmora.wait(), 0);
+    const int64_t ended = now();
+
+    const auto rows = phase_rows(database());
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].phase, "active");
+    EXPECT_GE(rows[0].started, launched);
+    EXPECT_LE(rows[0].started, asked);
+    EXPECT_GE(rows[0].ended, asked);
+    EXPECT_LE(rows[0].ended, ended);
+    EXPECT_EQ(rows[0].duration, rows[0].ended - rows[0].started);
+    EXPECT_TRUE(calmora.logs("flushed final phase 'active' (" + std::to_string(rows[0].duration) + "s) on exit",
+                             std::chrono::seconds(0)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ExitFlush, testing::Values(Quit::Sigterm, Quit::CtrlQ),
+                         [](const auto& info) { return info.param == Quit::Sigterm ? "Sigterm" : "CtrlQ"; });
+
+}  // namespace
+}  // namespace calmora::test

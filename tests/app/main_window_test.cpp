@@ -1,0 +1,47 @@
+// The main window as the desktop sees it: size, title, no frame, and
+// closing that only hides it until a second launch brings it back.
+
+#include <gmock/gmock.h>
+
+#include <algorithm>
+
+#include "app/app_test.h"
+
+namespace calmora::test {
+namespace {
+
+using testing::HasSubstr;
+
+using MainWindow = AppTest;
+
+TEST_F(MainWindow, IsABorderlessResizable460By600WindowTitledCalmora) {
+    launch();
+    const auto window = wait_for_window("Calmora");
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->width, 460);
+    EXPECT_EQ(window->height, 600);
+    EXPECT_THAT(window_property(*window, "_NET_FRAME_EXTENTS"), HasSubstr("= 0, 0, 0, 0"));
+    EXPECT_THAT(window_property(*window, "WM_NORMAL_HINTS"), HasSubstr("minimum size: 400 by 460"));
+    EXPECT_THAT(window_property(*window, "_NET_WM_ALLOWED_ACTIONS"), HasSubstr("_NET_WM_ACTION_RESIZE"));
+}
+
+TEST_F(MainWindow, CloseHidesItAndASecondLaunchShowsItAgain) {
+    auto& calmora = launch();
+    const auto window = wait_for_window("Calmora");
+    ASSERT_TRUE(window);
+
+    ASSERT_EQ(run_command({"wmctrl", "-i", "-c", window->id}), 0);
+    ASSERT_TRUE(wait_until_hidden("Calmora"));
+
+    CalmoraProcess second(desktop_.home() / "second-stderr.log");
+    EXPECT_EQ(second.wait(), 0);
+    EXPECT_TRUE(calmora.logs("reopen: single-instance relaunch — showing the main window (show_main)"));
+    EXPECT_TRUE(wait_for_window("Calmora"));
+    EXPECT_EQ(std::ranges::count(shown_windows(), std::string("Calmora"), &DesktopWindow::title), 1);
+    // The second copy handed over without starting a timer of its own.
+    const auto second_log = second.log();
+    EXPECT_EQ(std::ranges::count(second_log, std::string("idle detection: probing sources in order…")), 0);
+}
+
+}  // namespace
+}  // namespace calmora::test

@@ -1,0 +1,103 @@
+// The two notice windows: the break window when the person goes idle, and
+// the unsupported-system window when no idle source works.
+
+#include <gmock/gmock.h>
+
+#include <csignal>
+#include <ctime>
+#include <fstream>
+#include <thread>
+
+#include "app/app_test.h"
+#include "app/phase_rows.h"
+
+namespace calmora::test {
+namespace {
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::Not;
+using testing::StartsWith;
+
+using NoticeWindows = AppTest;
+
+int64_t now() { return static_cast<int64_t>(std::time(nullptr)); }
+
+// A notice: borderless, above other windows, of a size the user cannot change.
+void expect_notice(const DesktopWindow& window, int width, int height) {
+    EXPECT_EQ(window.width, width);
+    EXPECT_EQ(window.height, height);
+    EXPECT_THAT(window_property(window, "_NET_FRAME_EXTENTS"), HasSubstr("= 0, 0, 0, 0"));
+    EXPECT_THAT(window_property(window, "_NET_WM_STATE"), HasSubstr("_NET_WM_STATE_ABOVE"));
+    EXPECT_THAT(window_property(window, "_NET_WM_ALLOWED_ACTIONS"), Not(HasSubstr("_NET_WM_ACTION_RESIZE")));
+}
+
+// The messages from the first one equal to `first` on; empty if it is absent.
+std::vector<std::string> log_from(const std::vector<std::string>& log, const std::string& first) {
+    return {std::ranges::find(log, first), log.end()};
+}
+
+TEST_F(NoticeWindows, UnsupportedSystemWindowWhenNoIdleSourceWorks) {
+    // A Wayland session whose compositor is gone, while GTK stays on X11.
+    const auto socket = (desktop_.home() / "no-such-wayland-socket").string();
+    desktop_.env().set("WAYLAND_DISPLAY", socket).set("GDK_BACKEND", "x11");
+    const int64_t launched = now();
+    auto& calmora = launch();
+    ASSERT_TRUE(calmora.logs("unsupported-system window created"));
+
+    EXPECT_THAT(log_from(calmora.log(), "idle detection: probing sources in order…"),
+                ElementsAre("idle detection: probing sources in order…",
+                            StartsWith("idle probe: Wayland ext-idle-notify — connect failed ("),
+                            "idle probe: GNOME Mutter (org.gnome.Mutter.IdleMonitor.GetIdletime) — unavailable, "
+                            "skipping",
+                            "idle probe: X11 sources (XSync IDLETIME, XScreenSaver) — Wayland session "
+                            "(WAYLAND_DISPLAY set), skipping to avoid a stale XWayland counter",
+                            "idle source: none — no working source, auto-break disabled",
+                            "no working idle source — showing the unsupported-system notice and halting the timer",
+                            "unsupported-system window created"));
+    const auto window = wait_for_window("Calmora — unsupported system");
+    ASSERT_TRUE(window);
+    expect_notice(*window, 560, 500);
+
+    // Without a timer the whole run is one active phase, written at exit.
+    while (now() < launched + 2) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const int64_t asked = now();
+    calmora.signal(SIGTERM);
+    ASSERT_EQ(calmora.wait(), 0);
+    const auto rows = phase_rows(database());
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].phase, "active");
+    EXPECT_GE(rows[0].started, launched);
+    EXPECT_GE(rows[0].ended, asked);
+}
+
+TEST_F(NoticeWindows, BreakWindowOpensWhenIdleAndClosesOnReturn) {
+    // The shortest idle threshold the main page passes on from its settings.
+    std::filesystem::create_directories(desktop_.data_dir());
+    std::ofstream(desktop_.data_dir() / "settings.json") << R"({ "idleSecs": 5 })";
+    auto& calmora = launch();
+    ASSERT_TRUE(calmora.logs("break started — opening break window"));
+    ASSERT_TRUE(calmora.logs("break window created"));
+    const auto window = wait_for_window("Calmora — break");
+    ASSERT_TRUE(window);
+    expect_notice(*window, 840, 680);
+
+    const int64_t returned = now();
+    ASSERT_TRUE(move_pointer(10, 10));
+    EXPECT_TRUE(wait_until_hidden("Calmora — break"));
+    // The new session needs a second of its own to be written at exit.
+    while (now() < returned + 2) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    calmora.signal(SIGTERM);
+    ASSERT_EQ(calmora.wait(), 0);
+
+    const auto rows = phase_rows(database());
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].phase, "active");
+    EXPECT_EQ(rows[1].phase, "break");
+    EXPECT_EQ(rows[2].phase, "active");
+    EXPECT_EQ(rows[1].started, rows[0].ended);
+    EXPECT_EQ(rows[2].started, rows[1].ended);
+}
+
+}  // namespace
+}  // namespace calmora::test
