@@ -136,8 +136,8 @@ WebKitWebView* WebViews::create(const std::string& label, const std::string& pag
         "enable-developer-extras", FALSE, "enable-page-cache", FALSE, "enable-html5-local-storage", FALSE,
         "enable-html5-database", FALSE, "enable-back-forward-navigation-gestures", FALSE,
         "javascript-can-open-windows-automatically", FALSE,
-        // Software GL costs a GL context per view and tens of MiB; the pages
-        // draw little, so plain painting is lighter on memory and CPU.
+        // Without a GPU, GL compositing runs in software and costs the web
+        // process about 70 MiB; these small pages look the same without it.
         "hardware-acceleration-policy", WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER, nullptr);
     auto* view = WEBKIT_WEB_VIEW(first_view_ ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", first_view_,
                                                             "user-content-manager", content, "settings", settings,
