@@ -14,6 +14,8 @@ packages=(
   libgtest-dev libbenchmark-dev
   xvfb xauth xdotool wmctrl openbox dbus dbus-x11 x11-apps x11-utils
   webkit2gtk-driver desktop-file-utils appstream
+  # bench/app_bench.sh walks the process tree with ps
+  procps
   # WebKit aborts without Mesa's software renderer
   libgl1-mesa-dri
 )

@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <memory>
+#include <nlohmann/json.hpp>
 
 #include "db/stats.h"
 #include "lib/app_info.h"
@@ -27,6 +28,14 @@ namespace calmora {
 namespace {
 
 constexpr const char* kWebsite = "https://calmora.app";
+
+// The phase as the pages tell it apart; a hidden page must see each change
+// of it at once (the main page refreshes today's totals on it).
+std::string displayed_phase(const std::string& snapshot_json) {
+    const auto snap = nlohmann::json::parse(snapshot_json, nullptr, false);
+    if (!snap.is_object()) return {};
+    return snap.value("phase", std::string()) + (snap.value("onBreak", false) ? " on break" : "");
+}
 
 class App;
 
@@ -58,7 +67,7 @@ public:
 
     void show_alert() { show_alert_window(*views_, windows_); }
     void show_unsupported() { show_unsupported_window(*views_, windows_); }
-    void emit_tick(const std::string& json) { views_->emit("tick", json); }
+    void emit_tick(const std::string& json) { views_->emit("tick", json, displayed_phase(json)); }
 
 private:
     void create_application();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
+#include <utility>
 
 #include "shell/page_scheme.h"
 
@@ -42,6 +43,35 @@ gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPol
     if (allowed) webkit_policy_decision_use(decision);
     else webkit_policy_decision_ignore(decision);
     return TRUE;
+}
+
+// The latest call a hidden view has not had yet, and the key of the last
+// call it was given; kept on the view, so it lives and dies with it.
+struct HeldCall {
+    std::string script;
+    std::string key;
+};
+
+constexpr const char* kHeldCall = "calmora-held-call";
+
+HeldCall& held_call(WebKitWebView* view) {
+    return *static_cast<HeldCall*>(g_object_get_data(G_OBJECT(view), kHeldCall));
+}
+
+void run_script(WebKitWebView* view, const std::string& script) {
+    webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
+}
+
+void hold_calls_while_hidden(WebKitWebView* view) {
+    g_object_set_data_full(G_OBJECT(view), kHeldCall, new HeldCall{},
+                           [](gpointer held) { delete static_cast<HeldCall*>(held); });
+    g_signal_connect(view, "map", G_CALLBACK(+[](GtkWidget* widget, gpointer) {
+                         auto* view = WEBKIT_WEB_VIEW(widget);
+                         if (auto script = std::exchange(held_call(view).script, {}); !script.empty())
+                             run_script(view, script);
+                     }),
+                     nullptr);
 }
 
 // A rejection carries plain text; the dispatcher's own errors are JSON strings.
@@ -105,7 +135,10 @@ WebKitWebView* WebViews::create(const std::string& label, const std::string& pag
     g_autoptr(WebKitSettings) settings = webkit_settings_new_with_settings(
         "enable-developer-extras", FALSE, "enable-page-cache", FALSE, "enable-html5-local-storage", FALSE,
         "enable-html5-database", FALSE, "enable-back-forward-navigation-gestures", FALSE,
-        "javascript-can-open-windows-automatically", FALSE, nullptr);
+        "javascript-can-open-windows-automatically", FALSE,
+        // Without a GPU, GL compositing runs in software and costs the web
+        // process about 70 MiB; these small pages look the same without it.
+        "hardware-acceleration-policy", WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER, nullptr);
     auto* view = WEBKIT_WEB_VIEW(first_view_ ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", first_view_,
                                                             "user-content-manager", content, "settings", settings,
                                                             nullptr)
@@ -116,6 +149,7 @@ WebKitWebView* WebViews::create(const std::string& label, const std::string& pag
     g_signal_connect_data(content, kBridgeSignal, G_CALLBACK(Channel::on_message), channel,
                           [](gpointer data, GClosure*) { delete static_cast<Channel*>(data); }, GConnectFlags{});
     g_signal_connect(view, "decide-policy", G_CALLBACK(decide_policy), &frame_origin_);
+    hold_calls_while_hidden(view);
     g_object_weak_ref(G_OBJECT(view), forget_view, this);
     views_.push_back(view);
     if (!first_view_) first_view_ = view;
@@ -123,12 +157,19 @@ WebKitWebView* WebViews::create(const std::string& label, const std::string& pag
     return view;
 }
 
-void WebViews::emit(std::string_view event, const std::string& payload_json) {
+void WebViews::emit(std::string_view event, const std::string& payload_json, std::string_view key) {
     const std::string script = "window.__calmoraDeliver && window.__calmoraDeliver(" +
                                nlohmann::json(std::string(event)).dump() + ", " + payload_json + ")";
     for (auto* view : views_) {
-        webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
-                                            nullptr, nullptr, nullptr, nullptr);
+        auto& held = held_call(view);
+        const bool new_key = held.key != key;
+        held.key = key;
+        if (gtk_widget_get_mapped(GTK_WIDGET(view)) || new_key) {
+            held.script.clear();
+            run_script(view, script);
+        } else {
+            held.script = script;
+        }
     }
 }
 

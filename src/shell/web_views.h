@@ -30,8 +30,10 @@ public:
     // A view showing calmora://app/<page>, talking to the bridge as `label`.
     WebKitWebView* create(const std::string& label, const std::string& page);
 
-    // Calls the pages' event delivery in every view that still exists.
-    void emit(std::string_view event, const std::string& payload_json);
+    // Calls the pages' event delivery in every view that still exists. A
+    // hidden view wakes its page only when `key` changes; otherwise it keeps
+    // just the latest call and gets it the moment it is shown again.
+    void emit(std::string_view event, const std::string& payload_json, std::string_view key);
 
     struct Channel;
 
