@@ -49,9 +49,10 @@ void PhaseTicker::tick(uint64_t idle_reading) {
         dismissed = timer_->state.dismissed;
         snooze_until = timer_->state.snooze_until;
     }
-    log_phase_change(logical_phase(snap));
+    const auto phase = logical_phase(snap);
+    log_phase_change(phase);
     decide_break_window(went_active_to_break, snap, dismissed, snooze_until);
-    shell_.emit_tick(snap.to_json());
+    shell_.emit_tick(snap.to_json(), phase);
 }
 
 void PhaseTicker::log_phase_change(const std::string& phase) {

@@ -25,7 +25,8 @@ public:
     virtual void show_alert() = 0;
     virtual void show_unsupported() = 0;
     virtual bool window_exists(std::string_view label) = 0;
-    virtual void emit_tick(const std::string& snapshot_json) = 0;
+    // `phase` is the snapshot's logical phase, for pages that only need its changes.
+    virtual void emit_tick(const std::string& snapshot_json, const std::string& phase) = 0;
 };
 
 using Clock = std::function<int64_t()>;

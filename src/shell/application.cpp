@@ -5,7 +5,6 @@
 
 #include <csignal>
 #include <memory>
-#include <nlohmann/json.hpp>
 
 #include "db/stats.h"
 #include "lib/app_info.h"
@@ -29,14 +28,6 @@ namespace {
 
 constexpr const char* kWebsite = "https://calmora.app";
 
-// The phase as the pages tell it apart; a hidden page must see each change
-// of it at once (the main page refreshes today's totals on it).
-std::string displayed_phase(const std::string& snapshot_json) {
-    const auto snap = nlohmann::json::parse(snapshot_json, nullptr, false);
-    if (!snap.is_object()) return {};
-    return snap.value("phase", std::string()) + (snap.value("onBreak", false) ? " on break" : "");
-}
-
 class App;
 
 // The ticker's way into the shell. Its window work and events go to the UI
@@ -49,7 +40,7 @@ public:
     void show_alert() override;
     void show_unsupported() override;
     bool window_exists(std::string_view label) override { return windows_.exists(label); }
-    void emit_tick(const std::string& snapshot_json) override;
+    void emit_tick(const std::string& snapshot_json, const std::string& phase) override;
 
 private:
     App* app_;
@@ -67,7 +58,9 @@ public:
 
     void show_alert() { show_alert_window(*views_, windows_); }
     void show_unsupported() { show_unsupported_window(*views_, windows_); }
-    void emit_tick(const std::string& json) { views_->emit("tick", json, displayed_phase(json)); }
+    // A hidden page must still see each change of phase at once: the main
+    // page refreshes today's totals on it.
+    void emit_tick(const std::string& json, const std::string& phase) { views_->emit("tick", json, phase); }
 
 private:
     void create_application();
@@ -110,9 +103,9 @@ void ShellLink::show_unsupported() {
     });
 }
 
-void ShellLink::emit_tick(const std::string& snapshot_json) {
-    run_on_ui([self = shared_from_this(), snapshot_json] {
-        if (self->app_) self->app_->emit_tick(snapshot_json);
+void ShellLink::emit_tick(const std::string& snapshot_json, const std::string& phase) {
+    run_on_ui([self = shared_from_this(), snapshot_json, phase] {
+        if (self->app_) self->app_->emit_tick(snapshot_json, phase);
     });
 }
 

@@ -20,7 +20,7 @@ struct RecordingShell : TickerShell {
     }
     void show_unsupported() override { ++unsupported; }
     bool window_exists(std::string_view label) override { return label == "alert" && alert_open; }
-    void emit_tick(const std::string& json) override { ticks.push_back(json); }
+    void emit_tick(const std::string& json, const std::string&) override { ticks.push_back(json); }
 };
 
 class TickerTest : public ::testing::Test {

@@ -21,7 +21,7 @@ struct CountingShell : TickerShell {
     void show_alert() override {}
     void show_unsupported() override { ++unsupported; }
     bool window_exists(std::string_view) override { return false; }
-    void emit_tick(const std::string&) override { ++ticks; }
+    void emit_tick(const std::string&, const std::string&) override { ++ticks; }
 };
 
 class TickerThreadTest : public ::testing::Test {
