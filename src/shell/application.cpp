@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 
 #include <csignal>
+#include <functional>
 #include <memory>
 
 #include "db/stats.h"
@@ -43,6 +44,9 @@ public:
     void emit_tick(const std::string& snapshot_json, const std::string& phase) override;
 
 private:
+    // Runs `work` on the UI thread unless the link has been closed by then.
+    void post(std::function<void(App&)> work);
+
     App* app_;
     WindowRegistry& windows_;
 };
@@ -91,22 +95,22 @@ private:
     std::unique_ptr<TickerThread> ticker_;
 };
 
-void ShellLink::show_alert() {
-    run_on_ui([self = shared_from_this()] {
-        if (self->app_) self->app_->show_alert();
+void ShellLink::post(std::function<void(App&)> work) {
+    run_on_ui([self = shared_from_this(), work = std::move(work)] {
+        if (self->app_) work(*self->app_);
     });
+}
+
+void ShellLink::show_alert() {
+    post([](App& app) { app.show_alert(); });
 }
 
 void ShellLink::show_unsupported() {
-    run_on_ui([self = shared_from_this()] {
-        if (self->app_) self->app_->show_unsupported();
-    });
+    post([](App& app) { app.show_unsupported(); });
 }
 
 void ShellLink::emit_tick(const std::string& snapshot_json, const std::string& phase) {
-    run_on_ui([self = shared_from_this(), snapshot_json, phase] {
-        if (self->app_) self->app_->emit_tick(snapshot_json, phase);
-    });
+    post([snapshot_json, phase](App& app) { app.emit_tick(snapshot_json, phase); });
 }
 
 // Registration runs "startup" in the first copy, so the handlers come first.
