@@ -12,8 +12,7 @@ packages=(
   nlohmann-json3-dev libglib2.0-dev libglib2.0-dev-bin
   # tests and benchmarks
   libgtest-dev libbenchmark-dev
-  xvfb xauth xdotool wmctrl openbox dbus dbus-x11 x11-apps x11-utils
-  webkit2gtk-driver desktop-file-utils appstream
+  xvfb xauth xdotool wmctrl openbox dbus dbus-x11 x11-utils
   # bench/app_bench.sh walks the process tree with ps
   procps
   # WebKit aborts without Mesa's software renderer

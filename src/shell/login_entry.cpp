@@ -8,15 +8,12 @@
 #include <cstring>
 
 #include "lib/app_info.h"
+#include "lib/control_chars.h"
 #include "lib/write_atomically.h"
 
 namespace calmora {
 
 namespace {
-
-bool has_control_char(std::string_view s) {
-    return std::ranges::any_of(s, [](unsigned char c) { return c < 0x20 || c == 0x7f; });
-}
 
 // The Exec value for one argument: as written when nothing in it is
 // reserved, otherwise double-quoted with `"`, `` ` ``, `$` and `\` escaped.

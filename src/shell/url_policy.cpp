@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "lib/control_chars.h"
+
 namespace calmora {
 
 namespace {
@@ -15,16 +17,12 @@ bool is_scheme_char(char c) {
 
 char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// No valid URL holds a raw control character, and an opener may cut or
-// misread the text at one.
-bool has_control_char(std::string_view s) {
-    return std::ranges::any_of(s, [](unsigned char c) { return c < 0x20 || c == 0x7f; });
-}
-
 }  // namespace
 
 bool url_allowed(std::string_view url) {
     const auto colon = url.find(':');
+    // No valid URL holds a raw control character, and an opener may cut or
+    // misread the text at one.
     if (colon == std::string_view::npos || colon == 0 || has_control_char(url)) return false;
     const auto scheme = url.substr(0, colon);
     if (!is_ascii_letter(scheme.front()) || !std::ranges::all_of(scheme, is_scheme_char)) return false;
