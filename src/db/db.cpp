@@ -1,7 +1,7 @@
 #include "db/db.h"
 
-#include "lib/saturating.h"
-#include "shell/log.h"
+#include "base/log.h"
+#include "base/saturating.h"
 
 namespace calmora {
 

@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
+#include "base/log.h"
 #include "idle/idle_source.h"
-#include "shell/log.h"
 
 namespace calmora {
 

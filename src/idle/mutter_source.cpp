@@ -1,6 +1,6 @@
 #include "idle/mutter_source.h"
 
-#include "shell/log.h"
+#include "base/log.h"
 
 namespace calmora {
 

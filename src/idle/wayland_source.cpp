@@ -10,9 +10,9 @@
 #include <system_error>
 #include <thread>
 
+#include "base/log.h"
 #include "ext-idle-notify-v1-client-protocol.h"
 #include "idle/idle_handles.h"
-#include "shell/log.h"
 
 namespace calmora {
 

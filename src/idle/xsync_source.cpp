@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/log.h"
+#include "base/log.h"
 
 namespace calmora {
 

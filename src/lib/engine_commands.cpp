@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "lib/saturating.h"
+#include "base/saturating.h"
 
 namespace calmora {
 

@@ -8,8 +8,8 @@
 #include <fstream>
 #include <map>
 
-#include "lib/app_info.h"
-#include "shell/log.h"
+#include "base/app_info.h"
+#include "base/log.h"
 
 namespace calmora {
 

@@ -1,7 +1,7 @@
 #include "lib/exit_flush.h"
 
+#include "base/log.h"
 #include "db/db.h"
-#include "shell/log.h"
 
 namespace calmora {
 

@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "shell/log.h"
+#include "base/log.h"
 
 namespace calmora {
 

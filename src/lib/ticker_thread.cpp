@@ -2,9 +2,9 @@
 
 #include <chrono>
 
+#include "base/clock.h"
+#include "base/log.h"
 #include "idle/detector.h"
-#include "lib/clock.h"
-#include "shell/log.h"
 
 namespace calmora {
 

@@ -7,19 +7,19 @@
 #include <functional>
 #include <memory>
 
+#include "base/app_info.h"
+#include "base/clock.h"
+#include "base/log.h"
+#include "bridge/app_data_dir.h"
+#include "bridge/bridge.h"
+#include "bridge/settings_store.h"
 #include "db/stats.h"
-#include "lib/app_info.h"
-#include "lib/clock.h"
 #include "lib/environment.h"
 #include "lib/exit_flush.h"
 #include "lib/ticker_thread.h"
-#include "shell/app_data_dir.h"
-#include "shell/bridge.h"
 #include "shell/gobject_ptr.h"
-#include "shell/log.h"
 #include "shell/main_window.h"
 #include "shell/notice_windows.h"
-#include "shell/settings_store.h"
 #include "shell/shell_plugins.h"
 #include "shell/ui_thread.h"
 

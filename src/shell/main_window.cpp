@@ -1,6 +1,6 @@
 #include "shell/main_window.h"
 
-#include "shell/log.h"
+#include "base/log.h"
 
 namespace calmora {
 

@@ -1,6 +1,6 @@
 #include "shell/notice_windows.h"
 
-#include "shell/log.h"
+#include "base/log.h"
 
 namespace calmora {
 

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "shell/bridge.h"
+#include "bridge/bridge.h"
 
 namespace calmora {
 

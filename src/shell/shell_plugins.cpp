@@ -4,10 +4,10 @@
 
 #include <array>
 
-#include "shell/app_data_dir.h"
-#include "shell/command_args.h"
-#include "shell/login_entry.h"
-#include "shell/url_policy.h"
+#include "bridge/app_data_dir.h"
+#include "bridge/command_args.h"
+#include "bridge/login_entry.h"
+#include "bridge/url_policy.h"
 
 namespace calmora {
 

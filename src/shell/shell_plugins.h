@@ -5,8 +5,8 @@
 
 #include <filesystem>
 
-#include "shell/bridge.h"
-#include "shell/settings_store.h"
+#include "bridge/bridge.h"
+#include "bridge/settings_store.h"
 #include "shell/window_registry.h"
 
 namespace calmora {

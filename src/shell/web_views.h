@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/commands.h"
+#include "bridge/commands.h"
 #include "shell/gobject_ptr.h"
 
 namespace calmora {

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "lib/unique_fd.h"
+#include "base/unique_fd.h"
 #include "support/log_capture.h"
 
 namespace calmora::test {

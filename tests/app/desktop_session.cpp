@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "lib/unique_fd.h"
+#include "base/unique_fd.h"
 
 namespace calmora::test {
 

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "app/app_test.h"
+#include "base/app_info.h"
 #include "support/log_capture.h"
 
 namespace calmora::test {
@@ -37,7 +38,7 @@ TEST_F(StartupLog, LinesComeInOrderAndTheDebugFileHoldsTheSame) {
     ASSERT_GE(log.size(), 10u);
     EXPECT_THAT(std::vector(log.begin(), log.begin() + 10),
                 ElementsAre("debug logging enabled -> " + debug_file.string(),
-                            "environment: calmora v1.0.2 | os=linux arch=x86_64 | autostarted=false",
+                            "environment: calmora v" + std::string(kVersion) + " | os=linux arch=x86_64 | autostarted=false",
                             StartsWith("environment: os-detail="),
                             "environment: desktop=<unset> compositor=unknown session-type=<unset> "
                             "session-desktop=<unset> desktop-session=<unset>",
@@ -58,7 +59,7 @@ TEST_F(StartupLog, LinesComeInOrderAndTheDebugFileHoldsTheSame) {
 TEST_F(StartupLog, DebugAsTheLastArgumentOpensNoFile) {
     auto& calmora = launch({"--debug"});
     ASSERT_TRUE(calmora.logs("logging phases to " + database().string()));
-    EXPECT_THAT(calmora.log().front(), StartsWith("environment: calmora v1.0.2"));
+    EXPECT_THAT(calmora.log().front(), StartsWith("environment: calmora v" + std::string(kVersion) + " |"));
     EXPECT_THAT(calmora.log(), Each(Not(HasSubstr("debug"))));
 }
 

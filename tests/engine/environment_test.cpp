@@ -4,6 +4,8 @@
 
 #include <map>
 
+#include "base/app_info.h"
+
 namespace calmora {
 namespace {
 
@@ -46,7 +48,7 @@ TEST(Environment, FourLinesWithUnsetValues) {
                                                        {"DISPLAY", ":0"},
                                                        {"WAYLAND_DISPLAY", "bad\xc3"}}));
     ASSERT_EQ(lines.size(), 4u);
-    EXPECT_EQ(lines[0], "environment: calmora v1.0.2 | os=linux arch=x86_64 | autostarted=true");
+    EXPECT_EQ(lines[0], "environment: calmora v" + std::string(kVersion) + " | os=linux arch=x86_64 | autostarted=true");
     EXPECT_TRUE(lines[1].starts_with("environment: os-detail=")) << lines[1];
     EXPECT_NE(lines[1].find(" (type="), std::string::npos);
     EXPECT_NE(lines[1].find(", edition="), std::string::npos);

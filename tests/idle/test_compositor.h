@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "lib/unique_fd.h"
+#include "base/unique_fd.h"
 
 namespace calmora::test {
 

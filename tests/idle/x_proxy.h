@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "lib/unique_fd.h"
+#include "base/unique_fd.h"
 
 namespace calmora::test {
 

@@ -13,7 +13,7 @@
 #include <thread>
 #include <utility>
 
-#include "lib/unique_fd.h"
+#include "base/unique_fd.h"
 
 namespace calmora::test {
 

@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "lib/unique_fd.h"
+#include "base/unique_fd.h"
 
 namespace calmora::test {
 

@@ -2,7 +2,7 @@
 
 #include <fcntl.h>
 
-#include "lib/unique_fd.h"
+#include "base/unique_fd.h"
 
 namespace calmora::test {
 

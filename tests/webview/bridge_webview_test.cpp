@@ -4,9 +4,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "shell/bridge.h"
+#include "base/app_info.h"
+#include "bridge/bridge.h"
+#include "bridge/settings_store.h"
 #include "shell/main_window.h"
-#include "shell/settings_store.h"
 #include "shell/shell_plugins.h"
 #include "webview/desktop.h"
 #include "webview/loopback_server.h"
@@ -95,7 +96,7 @@ protected:
 };
 
 TEST_F(BridgeInWebView, OwnPageCallsAndRefusals) {
-    EXPECT_EQ(invoke("get_version", json::object()), (json{{"ok", true}, {"value", "1.0.2"}}));
+    EXPECT_EQ(invoke("get_version", json::object()), (json{{"ok", true}, {"value", kVersion}}));
     EXPECT_EQ(invoke("set_idle_threshold", {{"idleSecs", 0}})["value"]["idleThreshold"], 5);
 
     const struct {

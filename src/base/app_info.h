@@ -2,10 +2,11 @@
 
 #include <string_view>
 
+#include "base/version.h"
+
 namespace calmora {
 
 inline constexpr std::string_view kProductName = "Calmora";
 inline constexpr std::string_view kAppId = "com.calmora.app";
-inline constexpr std::string_view kVersion = "1.0.2";
 
 }  // namespace calmora

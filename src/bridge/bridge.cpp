@@ -1,6 +1,6 @@
-#include "shell/bridge.h"
+#include "bridge/bridge.h"
 
-#include "shell/access_list.h"
+#include "bridge/access_list.h"
 
 namespace calmora {
 

@@ -1,4 +1,4 @@
-#include "shell/login_entry.h"
+#include "bridge/login_entry.h"
 
 #include <gtest/gtest.h>
 
@@ -108,7 +108,7 @@ TEST(LoginEntry, ProgramPathPrefersAppImage) {
     };
     EXPECT_EQ(login_program_path(env), "/home/u/Calmora.AppImage");
     const auto own = login_program_path([](const char*) { return std::optional<std::string>(); });
-    EXPECT_TRUE(own.ends_with("/shell_core_tests")) << own;
+    EXPECT_TRUE(own.ends_with("/bridge_tests")) << own;
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "shell/settings_store.h"
+#include "bridge/settings_store.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "lib/unique_fd.h"
-#include "lib/write_atomically.h"
-#include "shell/log.h"
+#include "base/log.h"
+#include "base/unique_fd.h"
+#include "base/write_atomically.h"
 
 namespace calmora {
 

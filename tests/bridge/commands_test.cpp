@@ -1,8 +1,10 @@
-#include "shell/commands.h"
+#include "bridge/commands.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
+
+#include "base/app_info.h"
 
 namespace calmora {
 namespace {
@@ -88,7 +90,7 @@ TEST_F(CommandsTest, AcceptedCallsAndTheirAnswers) {
     const struct {
         const char* name;
         const char* args;
-        const char* answer;
+        std::string answer;
     } cases[] = {
         {"set_idle_threshold", R"({"idleSecs":0,"extra":"ignored"})",
          R"({"phase":"active","remaining":2700,"idle":false,"idleSecs":0,"idleThreshold":5,"activeSecs":2700,"overtime":0,"breakElapsed":0,"onBreak":false})"},
@@ -99,7 +101,7 @@ TEST_F(CommandsTest, AcceptedCallsAndTheirAnswers) {
         {"snooze_overtime", R"({"minutes":-5})", "null"},
         {"snooze_overtime", R"({"minutes":-9223372036854775808})", "null"},
         {"dismiss_overtime", "{}", "null"},
-        {"get_version", "{}", R"("1.0.2")"},
+        {"get_version", "{}", "\"" + std::string(kVersion) + "\""},
         {"was_autostarted", "{}", "false"},
         {"set_widget_view", R"({"enabled":true})", "null"},
         {"set_always_on_top", R"({"enabled":false})", "null"},

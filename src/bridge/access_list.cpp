@@ -1,4 +1,4 @@
-#include "shell/access_list.h"
+#include "bridge/access_list.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "shell/app_data_dir.h"
+#include "bridge/app_data_dir.h"
 
 #include <gtest/gtest.h>
 #include <pwd.h>

@@ -1,4 +1,4 @@
-#include "lib/write_atomically.h"
+#include "base/write_atomically.h"
 
 #include <fcntl.h>
 #include <glib.h>
@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "lib/unique_fd.h"
-#include "lib/write_all.h"
+#include "base/unique_fd.h"
+#include "base/write_all.h"
 
 namespace calmora {
 

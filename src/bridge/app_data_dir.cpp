@@ -1,9 +1,9 @@
-#include "shell/app_data_dir.h"
+#include "bridge/app_data_dir.h"
 
 #include <pwd.h>
 #include <unistd.h>
 
-#include "lib/app_info.h"
+#include "base/app_info.h"
 
 namespace calmora {
 

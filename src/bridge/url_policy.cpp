@@ -1,9 +1,9 @@
-#include "shell/url_policy.h"
+#include "bridge/url_policy.h"
 
 #include <algorithm>
 #include <array>
 
-#include "lib/control_chars.h"
+#include "base/control_chars.h"
 
 namespace calmora {
 

@@ -1,14 +1,14 @@
-#include "shell/commands.h"
+#include "bridge/commands.h"
 
 #include <array>
 #include <nlohmann/json.hpp>
 #include <utility>
 
-#include "lib/app_info.h"
-#include "lib/clock.h"
+#include "base/app_info.h"
+#include "base/clock.h"
+#include "base/log.h"
+#include "bridge/command_args.h"
 #include "lib/engine_commands.h"
-#include "shell/command_args.h"
-#include "shell/log.h"
 
 namespace calmora {
 

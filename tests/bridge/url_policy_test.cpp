@@ -1,4 +1,4 @@
-#include "shell/url_policy.h"
+#include "bridge/url_policy.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <string_view>
 
-#include "shell/commands.h"
+#include "bridge/commands.h"
 
 namespace calmora {
 

@@ -1,4 +1,4 @@
-#include "shell/login_entry.h"
+#include "bridge/login_entry.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,9 +7,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "lib/app_info.h"
-#include "lib/control_chars.h"
-#include "lib/write_atomically.h"
+#include "base/app_info.h"
+#include "base/control_chars.h"
+#include "base/write_atomically.h"
 
 namespace calmora {
 

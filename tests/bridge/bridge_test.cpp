@@ -1,6 +1,8 @@
-#include "shell/bridge.h"
+#include "bridge/bridge.h"
 
 #include <gtest/gtest.h>
+
+#include "base/app_info.h"
 
 namespace calmora {
 namespace {
@@ -88,7 +90,7 @@ TEST_F(BridgeTest, MalformedCallsAndUnknownNames) {
     const auto reply = call("main", R"({"id":1,"cmd":"set_idle_threshold","args":{"idleSecs":2.0}})");
     EXPECT_EQ(reply.kind, Kind::BadArguments);
     EXPECT_EQ(timer.state.idle_threshold, 180u);
-    EXPECT_EQ(call("alert", R"({"id":1,"cmd":"get_version"})").payload, R"("1.0.2")");
+    EXPECT_EQ(call("alert", R"({"id":1,"cmd":"get_version"})").payload, "\"" + std::string(kVersion) + "\"");
 }
 
 }  // namespace

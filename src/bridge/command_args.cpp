@@ -1,4 +1,4 @@
-#include "shell/command_args.h"
+#include "bridge/command_args.h"
 
 #include <limits>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "shell/settings_store.h"
+#include "bridge/settings_store.h"
 
 #include <gtest/gtest.h>
 
