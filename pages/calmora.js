@@ -66,10 +66,11 @@
     }),
   });
 
-  // Title bars marked as drag regions move the window; a double click maximizes.
+  // Title bars marked as drag regions move the window; a double click
+  // maximizes. Parts marked data-no-drag (button groups) are left out whole.
   document.addEventListener("mousedown", (event) => {
-    const region = event.target.closest?.("[data-drag-region]");
-    if (!region || event.button !== 0 || event.target.closest("button")) return;
+    const marked = event.target.closest?.("[data-drag-region], [data-no-drag]");
+    if (!marked?.hasAttribute("data-drag-region") || event.button !== 0 || event.target.closest("button")) return;
     if (event.detail === 2) window.calmora.window.toggleMaximize();
     else window.calmora.window.startDragging();
   });

@@ -1,17 +1,23 @@
 // The main page: renders every snapshot, keeps today's totals and runs the
 // start-up sequence that pushes the saved settings into the timer.
 import { clock, duration, displayedPhase, limitContextMenu } from "./format.js";
+import { settingsFile } from "./settings_file.js";
+import { settingsOverlay } from "./settings_overlay.js";
+import { updateNotice } from "./update_check.js";
 
 const { invoke, listen, window: win, store, autostart } = window.calmora;
-const SETTINGS = "settings.json";
 const CIRCUMFERENCE = 2 * Math.PI * 110;
 
 const $ = (id) => document.getElementById(id);
 const ring = $("ring-progress");
-let storeOpen = false;
+const file = settingsFile(store);
+const settings = settingsOverlay({ file, invoke, autostart });
+const update = updateNotice();
+let installedVersion = "";
 let lastPhase = null;
 let finishedScreenTime = 0;
 let pinned = false;
+let ringOffset = 0;
 
 ring.style.strokeDasharray = String(CIRCUMFERENCE);
 ring.style.strokeDashoffset = "0";
@@ -21,34 +27,37 @@ function log(message) {
   invoke("log_line", { message }).catch(() => {});
 }
 
-async function setting(key, fallback) {
-  const value = await store.get(SETTINGS, key);
-  return value === null || value === undefined ? fallback : value;
+// Writes only what differs, so a tick touches the page as little as it can.
+function show(element, text) {
+  if (element.textContent !== text) element.textContent = text;
 }
 
 function render(snap) {
-  $("idle").textContent = `Idle ${clock(snap.idleSecs)}`;
+  show($("idle"), `Idle ${clock(snap.idleSecs)}`);
   const phase = displayedPhase(snap);
-  document.body.dataset.phase = phase;
+  if (document.body.dataset.phase !== phase) document.body.dataset.phase = phase;
   let live = 0;
+  let offset = 0;
   if (phase === "active") {
     const elapsed = snap.activeSecs - snap.remaining;
-    $("phase").textContent = "Active";
-    $("time").textContent = clock(elapsed);
+    show($("phase"), "Active");
+    show($("time"), clock(elapsed));
     const progress = snap.activeSecs > 0 ? elapsed / snap.activeSecs : 0;
-    ring.style.strokeDashoffset = String(CIRCUMFERENCE * (1 - progress));
+    offset = CIRCUMFERENCE * (1 - progress);
     live = Math.max(0, elapsed);
   } else if (phase === "break") {
-    $("phase").textContent = "Break";
-    $("time").textContent = clock(snap.breakElapsed);
-    ring.style.strokeDashoffset = "0";
+    show($("phase"), "Break");
+    show($("time"), clock(snap.breakElapsed));
   } else {
-    $("phase").textContent = "Overtime";
-    $("time").textContent = clock(snap.overtime);
-    ring.style.strokeDashoffset = "0";
+    show($("phase"), "Overtime");
+    show($("time"), clock(snap.overtime));
     live = snap.overtime;
   }
-  $("widget-total-val").textContent = duration(finishedScreenTime + live);
+  if (offset !== ringOffset) {
+    ringOffset = offset;
+    ring.style.strokeDashoffset = String(offset);
+  }
+  show($("widget-total-val"), duration(finishedScreenTime + live));
   if (phase !== lastPhase) {
     lastPhase = phase;
     refreshStats();
@@ -65,11 +74,11 @@ async function refreshStats() {
   try {
     const stats = await invoke("get_stats", { since: localMidnightSecs() });
     finishedScreenTime = stats.activeSecs + stats.overtimeSecs;
-    $("stat-total").textContent = duration(finishedScreenTime);
-    $("stat-active").textContent = duration(stats.activeSecs);
-    $("stat-overtime").textContent = duration(stats.overtimeSecs);
-    $("stat-break").textContent = duration(stats.breakSecs);
-    $("stat-sessions").textContent = String(stats.activeSessions);
+    show($("stat-total"), duration(finishedScreenTime));
+    show($("stat-active"), duration(stats.activeSecs));
+    show($("stat-overtime"), duration(stats.overtimeSecs));
+    show($("stat-break"), duration(stats.breakSecs));
+    show($("stat-sessions"), String(stats.activeSessions));
   } catch {
     // keep the last totals
   }
@@ -81,9 +90,9 @@ async function pin(wanted, persist) {
   button.classList.toggle("active", wanted);
   button.setAttribute("aria-pressed", String(wanted));
   await invoke("set_always_on_top", { enabled: wanted });
-  if (persist && storeOpen) {
-    await store.set(SETTINGS, "alwaysOnTop", wanted);
-    await store.save(SETTINGS);
+  if (persist && file.isOpen) {
+    await file.set("alwaysOnTop", wanted);
+    await file.save();
   }
 }
 
@@ -93,7 +102,21 @@ function setWidgetView(enabled) {
   invoke("set_widget_view", { enabled }).catch(() => {});
 }
 
+function onKey(event) {
+  if ((event.ctrlKey || event.metaKey) && event.key.toLowerCase() === "q") {
+    event.preventDefault();
+    invoke("quit_app").catch(() => {});
+  } else if (event.key === "Escape" && settings.isShown) {
+    event.preventDefault();
+    settings.close();
+  } else if (event.key === "Escape" && update.isShown) {
+    event.preventDefault();
+    update.hide();
+  }
+}
+
 function installHandlers() {
+  $("settings-btn").addEventListener("click", () => settings.open().catch(() => {}));
   $("widget-btn").addEventListener("click", () => setWidgetView(true));
   $("restore-btn").addEventListener("click", () => setWidgetView(false));
   $("pin-btn").addEventListener("click", () => pin(!pinned, true).catch(() => {}));
@@ -106,12 +129,7 @@ function installHandlers() {
       win.startResizeDragging(strip.dataset.dir);
     });
   }
-  document.addEventListener("keydown", (event) => {
-    if ((event.ctrlKey || event.metaKey) && event.key.toLowerCase() === "q") {
-      event.preventDefault();
-      invoke("quit_app");
-    }
-  });
+  document.addEventListener("keydown", onKey);
 }
 
 async function guarded(step) {
@@ -124,42 +142,47 @@ async function guarded(step) {
 
 async function startUp() {
   limitContextMenu();
-  await store.load(SETTINGS);
-  storeOpen = true;
-  const activeMin = await setting("activeMin", 45);
-  const idleSecs = await setting("idleSecs", 180);
+  await file.open();
+  const activeMin = await file.count("activeMin", 45);
+  const idleSecs = await file.count("idleSecs", 180);
   await invoke("set_active_duration", { activeMin });
   await invoke("set_idle_threshold", { idleSecs });
   render(await invoke("get_state"));
-  await pin(await setting("alwaysOnTop", false), false);
+  await pin(await file.flag("alwaysOnTop", false), false);
   listen("tick", (event) => render(event.payload));
 
   await guarded(async () => {
-    const version = await invoke("get_version");
-    $("version").textContent = `v${version}`;
+    installedVersion = await invoke("get_version");
+    $("version").textContent = `v${installedVersion}`;
   });
   await guarded(async () => {
-    if ((await store.get(SETTINGS, "autostartInitialized")) === true) return;
+    if ((await file.get("autostartInitialized")) === true) return;
     await autostart.enable();
-    await store.set(SETTINGS, "autostartInitialized", true);
-    await store.save(SETTINGS);
+    await file.set("autostartInitialized", true);
+    await file.save();
   });
   await guarded(async () => {
-    if ((await store.get(SETTINGS, "autostartMarkerSynced")) === true) return;
+    if ((await file.get("autostartMarkerSynced")) === true) return;
     if (await autostart.isEnabled()) {
       await autostart.disable();
       await autostart.enable();
     }
-    await store.set(SETTINGS, "autostartMarkerSynced", true);
-    await store.save(SETTINGS);
+    await file.set("autostartMarkerSynced", true);
+    await file.save();
   });
-  const startHidden = await setting("startInBackground", false);
+  const startHidden = await file.flag("startInBackground", false);
   await guarded(async () => {
-    if (startHidden !== true) return;
+    if (!startHidden) return;
     log("start-in-background: on — hiding window on this (fresh) launch");
     await win.hide();
   });
+  await guarded(() => update.check(installedVersion));
 }
 
 installHandlers();
-startUp();
+// Settles when the start-up sequence has ended, true when it ran to the end;
+// a failed step ends it and the page keeps what it has shown.
+export const started = startUp().then(
+  () => true,
+  () => false,
+);

@@ -13,11 +13,17 @@ packages=(
   # tests and benchmarks
   libgtest-dev libbenchmark-dev
   xvfb xauth xdotool wmctrl openbox dbus dbus-x11 x11-utils
+  # page tests drive the program through WebKitWebDriver
+  webkit2gtk-driver
   # bench/app_bench.sh walks the process tree with ps
   procps
   # WebKit aborts without Mesa's software renderer
   libgl1-mesa-dri
 )
+
+# The page tests' runner needs Node.js 18 or later with npm; one that is
+# already there is kept (Debian's own packages would clash with another).
+command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
 
 missing=()
 for p in "${packages[@]}"; do

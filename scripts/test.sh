@@ -4,4 +4,5 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/build.sh
+npm ci --prefix tests/pages --no-audit --no-fund
 ctest --test-dir "${BUILD_DIR:-build}" --output-on-failure -j"$(nproc)"

@@ -1,0 +1,111 @@
+// The settings overlay: it shows the stored settings when opened and saves
+// them when closed; there is no cancel.
+const DEFAULT_ACTIVE_MIN = 45;
+const DEFAULT_IDLE_SECS = 180;
+const DEFAULT_IDLE_MIN = 3;
+
+// A field's whole number from its leading digits ("2.7" is 2, "1e3" is 1);
+// no digits or 0 give the fallback, then the result is clamped.
+export function fieldMinutes(text, fallback, max) {
+  const read = Number.parseInt(text, 10);
+  const minutes = Number.isNaN(read) || read === 0 ? fallback : read;
+  return Math.min(max, Math.max(1, minutes));
+}
+
+// Idle seconds shown in whole minutes, halves rounded up, at least 1.
+export function idleMinutes(idleSecs) {
+  return Math.max(1, Math.round(idleSecs / 60));
+}
+
+export function settingsOverlay({ file, invoke, autostart, doc = document }) {
+  const $ = (id) => doc.getElementById(id);
+  const overlay = $("settings-overlay");
+  const fields = {
+    active: $("active"),
+    idle: $("idle-threshold"),
+    autostart: $("autostart"),
+    background: $("start-background"),
+    telemetry: $("telemetry"),
+  };
+  let opening = null;
+
+  async function loginEntryExists() {
+    try {
+      return (await autostart.isEnabled()) === true;
+    } catch {
+      return false;
+    }
+  }
+
+  async function open() {
+    if (!file.isOpen) return;
+    const activeMin = await file.count("activeMin", DEFAULT_ACTIVE_MIN);
+    const idleMin = idleMinutes(await file.count("idleSecs", DEFAULT_IDLE_SECS));
+    const values = {
+      activeMin,
+      idleMin,
+      autostart: await loginEntryExists(),
+      background: await file.flag("startInBackground", false),
+      telemetry: await file.flag("telemetryEnabled", true),
+    };
+    fields.active.value = String(activeMin);
+    fields.idle.value = String(idleMin);
+    fields.autostart.checked = values.autostart;
+    fields.background.checked = values.background;
+    fields.telemetry.checked = values.telemetry;
+    opening = values;
+    overlay.hidden = false;
+  }
+
+  async function save() {
+    if (!file.isOpen || !opening) return;
+    const activeMin = fieldMinutes(fields.active.value, DEFAULT_ACTIVE_MIN, 180);
+    const idleMin = fieldMinutes(fields.idle.value, DEFAULT_IDLE_MIN, 60);
+    if (activeMin !== opening.activeMin) {
+      await file.set("activeMin", activeMin);
+      await invoke("set_active_duration", { activeMin });
+    }
+    if (idleMin !== opening.idleMin) {
+      await file.set("idleSecs", idleMin * 60);
+      await invoke("set_idle_threshold", { idleSecs: idleMin * 60 });
+    }
+    if (fields.background.checked !== opening.background) {
+      await file.set("startInBackground", fields.background.checked);
+    }
+    if (fields.telemetry.checked !== opening.telemetry) {
+      await file.set("telemetryEnabled", fields.telemetry.checked);
+    }
+    await file.save();
+    if (fields.autostart.checked !== opening.autostart) {
+      try {
+        await (fields.autostart.checked ? autostart.enable() : autostart.disable());
+      } catch {
+        // the next opening shows the login entry as it really is
+      }
+    }
+  }
+
+  // A failed save keeps the overlay open with its opening values, so the
+  // next close compares against them and tries again.
+  async function close() {
+    if (overlay.hidden) return;
+    try {
+      await save();
+    } catch {
+      return;
+    }
+    opening = null;
+    overlay.hidden = true;
+  }
+
+  $("settings-close").addEventListener("click", () => close());
+  overlay.querySelector(".overlay-backdrop").addEventListener("click", () => close());
+
+  return {
+    open,
+    close,
+    get isShown() {
+      return !overlay.hidden;
+    },
+  };
+}

@@ -1,0 +1,144 @@
+// The main page in a fresh jsdom document, with the real bridge script
+// (calmora.js) and a fake core behind the relay: every call the page makes
+// is recorded and answered the way the program answers it, as JSON.
+import { readFileSync } from "node:fs";
+import { JSDOM } from "jsdom";
+import { vi } from "vitest";
+
+const PAGES = new URL("../../pages/", import.meta.url);
+export const readPage = (name) => readFileSync(new URL(name, PAGES), "utf8");
+
+export const CIRCUMFERENCE = 2 * Math.PI * 110;
+
+export function snapshot(fields = {}) {
+  return {
+    phase: "active",
+    remaining: 2700,
+    idle: false,
+    idleSecs: 0,
+    idleThreshold: 180,
+    activeSecs: 2700,
+    overtime: 0,
+    breakElapsed: 0,
+    onBreak: false,
+    ...fields,
+  };
+}
+
+function fakeCore({ settings, loginEntry, failing, stats }) {
+  const core = {
+    calls: [],
+    settings: { ...settings },
+    saves: [],
+    loginEntry,
+    failing: { ...failing },
+    hidden: false,
+    stats,
+    calledAs: (name) => core.calls.filter(([cmd]) => cmd === name),
+    names: () => core.calls.map(([cmd]) => cmd),
+  };
+  const state = () => snapshot();
+  core.handlers = {
+    set_active_duration: state,
+    set_idle_threshold: state,
+    get_state: state,
+    set_always_on_top: () => null,
+    get_version: () => "1.0.2",
+    get_stats: () => core.stats,
+    set_widget_view: () => null,
+    quit_app: () => null,
+    log_line: () => null,
+    "plugin:store|load": ({ name }) => name,
+    "plugin:store|get": ({ key }) => core.settings[key] ?? null,
+    "plugin:store|set": ({ key, value }) => {
+      core.settings[key] = value;
+      return null;
+    },
+    "plugin:store|save": () => {
+      core.saves.push(structuredClone(core.settings));
+      return null;
+    },
+    "plugin:autostart|is_enabled": () => core.loginEntry,
+    "plugin:autostart|enable": () => {
+      core.loginEntry = true;
+      return null;
+    },
+    "plugin:autostart|disable": () => {
+      core.loginEntry = false;
+      return null;
+    },
+    "plugin:window|hide": () => {
+      core.hidden = true;
+      return null;
+    },
+    "plugin:window|minimize": () => null,
+    "plugin:window|start_dragging": () => null,
+    "plugin:window|start_resize_dragging": () => null,
+    "plugin:window|toggle_maximize": () => null,
+  };
+  return core;
+}
+
+function relay(dom, core) {
+  const { document, CustomEvent } = dom.window;
+  document.addEventListener("calmora:call", (event) => {
+    const { id, cmd, args } = JSON.parse(event.detail);
+    core.calls.push([cmd, args]);
+    const answer = (reply) => document.dispatchEvent(new CustomEvent("calmora:reply", { detail: JSON.stringify(reply) }));
+    Promise.resolve()
+      .then(() => {
+        if (core.failing[cmd]) throw new Error(core.failing[cmd]);
+        return core.handlers[cmd](args);
+      })
+      .then(
+        (value) => answer({ id, ok: true, value: value ?? null }),
+        (error) => answer({ id, ok: false, error: error.message }),
+      );
+  });
+}
+
+// Lets every pending reply and the page's reactions to it run.
+export async function settle() {
+  for (let i = 0; i < 20; i++) await new Promise((resolve) => setTimeout(resolve, 0));
+}
+
+export async function loadMainPage({ settings = {}, loginEntry = false, failing = {}, stats } = {}) {
+  const dom = new JSDOM(readPage("index.html"), { runScripts: "outside-only" });
+  const core = fakeCore({
+    settings,
+    loginEntry,
+    failing,
+    stats: stats ?? { activeSecs: 0, overtimeSecs: 0, breakSecs: 0, activeSessions: 0 },
+  });
+  relay(dom, core);
+  dom.window.eval(readPage("calmora.js"));
+  dom.window.console.log = () => {};
+  globalThis.window = dom.window;
+  globalThis.document = dom.window.document;
+  vi.resetModules();
+  const page = await import("../../pages/main.js");
+  const completed = await page.started;
+  await settle();
+  const doc = dom.window.document;
+  return {
+    dom,
+    doc,
+    core,
+    completed,
+    $: (id) => doc.getElementById(id),
+    tick: async (fields) => {
+      dom.window.__calmoraDeliver("tick", snapshot(fields));
+      await settle();
+    },
+    key: async (init) => {
+      const event = new dom.window.KeyboardEvent("keydown", { bubbles: true, cancelable: true, ...init });
+      doc.body.dispatchEvent(event);
+      await settle();
+      return event;
+    },
+    click: async (id) => {
+      doc.getElementById(id).dispatchEvent(new dom.window.MouseEvent("click", { bubbles: true }));
+      await settle();
+    },
+  };
+}

@@ -1,0 +1,243 @@
+import { describe, expect, test } from "vitest";
+import { CIRCUMFERENCE, loadMainPage } from "./fake_core.js";
+
+describe("start-up", () => {
+  test("pushes the stored settings, renders, pins, subscribes, then runs the guarded steps in order", async () => {
+    const page = await loadMainPage({ settings: { activeMin: 25, idleSecs: 300, alwaysOnTop: true } });
+    expect(page.completed).toBe(true);
+    expect(page.core.names()).toEqual([
+      "plugin:store|load",
+      "plugin:store|get",
+      "plugin:store|get",
+      "set_active_duration",
+      "set_idle_threshold",
+      "get_state",
+      "get_stats",
+      "plugin:store|get",
+      "set_always_on_top",
+      "get_version",
+      "plugin:store|get",
+      "plugin:autostart|enable",
+      "plugin:store|set",
+      "plugin:store|save",
+      "plugin:store|get",
+      "plugin:autostart|is_enabled",
+      "plugin:autostart|disable",
+      "plugin:autostart|enable",
+      "plugin:store|set",
+      "plugin:store|save",
+      "plugin:store|get",
+    ]);
+    expect(page.core.calledAs("set_active_duration")).toEqual([["set_active_duration", { activeMin: 25 }]]);
+    expect(page.core.calledAs("set_idle_threshold")).toEqual([["set_idle_threshold", { idleSecs: 300 }]]);
+    expect(page.$("version").textContent).toBe("v1.0.2");
+    expect(page.$("pin-btn").classList.contains("active")).toBe(true);
+    expect(page.$("pin-btn").getAttribute("aria-pressed")).toBe("true");
+    expect(page.core.settings).toMatchObject({ autostartInitialized: true, autostartMarkerSynced: true });
+  });
+
+  test("a second launch leaves the login entry alone", async () => {
+    const page = await loadMainPage({ settings: { autostartInitialized: true, autostartMarkerSynced: true } });
+    expect(page.core.names().filter((name) => name.startsWith("plugin:autostart"))).toEqual([]);
+  });
+
+  // Values the core would refuse read as their defaults, so the page still comes alive.
+  test.each([
+    [{ activeMin: "45" }, 45, 180, false],
+    [{ activeMin: 45.5 }, 45, 180, false],
+    [{ activeMin: -1 }, 45, 180, false],
+    [{ activeMin: 1e20 }, 45, 180, false],
+    [{ idleSecs: true, alwaysOnTop: "true" }, 45, 180, false],
+    [{ activeMin: null, idleSecs: null, alwaysOnTop: null }, 45, 180, false],
+    [{ activeMin: 0, idleSecs: 90, alwaysOnTop: true }, 0, 90, true],
+  ])("stored %o starts with %i min, %i s, pinned %s", async (settings, activeMin, idleSecs, pinned) => {
+    const page = await loadMainPage({ settings });
+    expect(page.completed).toBe(true);
+    expect(page.core.calledAs("set_active_duration")[0][1]).toEqual({ activeMin });
+    expect(page.core.calledAs("set_idle_threshold")[0][1]).toEqual({ idleSecs });
+    expect(page.core.calledAs("set_always_on_top")[0][1]).toEqual({ enabled: pinned });
+    expect(page.$("version").textContent).toBe("v1.0.2");
+  });
+
+  test("a failing unguarded step ends the sequence there", async () => {
+    const page = await loadMainPage({ failing: { set_idle_threshold: "refused" } });
+    expect(page.completed).toBe(false);
+    expect(page.core.names()).not.toContain("get_state");
+    expect(page.$("version").textContent).toBe("");
+  });
+
+  test("failing guarded steps are skipped and leave their flags unset", async () => {
+    const page = await loadMainPage({
+      failing: { get_version: "no", "plugin:autostart|enable": "no", "plugin:autostart|is_enabled": "no" },
+    });
+    expect(page.completed).toBe(true);
+    expect(page.$("version").textContent).toBe("");
+    expect(page.core.settings.autostartInitialized).toBeUndefined();
+    expect(page.core.settings.autostartMarkerSynced).toBeUndefined();
+  });
+
+  test("start in background hides the window after the subscription, with its log line", async () => {
+    const page = await loadMainPage({
+      settings: { startInBackground: true, autostartInitialized: true, autostartMarkerSynced: true },
+    });
+    const names = page.core.names();
+    expect(page.core.hidden).toBe(true);
+    expect(names.indexOf("plugin:window|hide")).toBeGreaterThan(names.indexOf("get_version"));
+    expect(page.core.calledAs("log_line")).toEqual([
+      ["log_line", { message: "start-in-background: on — hiding window on this (fresh) launch" }],
+    ]);
+    await page.tick({ remaining: 2690 });
+    expect(page.$("time").textContent).toBe("00:10");
+  });
+});
+
+describe("rendering", () => {
+  test("each displayed phase shows its label, clock, ring and accent", async () => {
+    const page = await loadMainPage();
+    const offset = () => Number(page.$("ring-progress").style.strokeDashoffset);
+    await page.tick({ activeSecs: 600, remaining: 150, idleSecs: 59 });
+    expect([page.$("phase").textContent, page.$("time").textContent, page.$("idle").textContent]).toEqual([
+      "Active",
+      "07:30",
+      "Idle 00:59",
+    ]);
+    expect(offset()).toBeCloseTo(CIRCUMFERENCE * 0.25);
+    await page.tick({ activeSecs: 0, remaining: 0 });
+    expect(offset()).toBeCloseTo(CIRCUMFERENCE);
+    await page.tick({ phase: "break", overtime: 6000 });
+    expect([page.doc.body.dataset.phase, page.$("phase").textContent, page.$("time").textContent]).toEqual([
+      "overtime",
+      "Overtime",
+      "100:00",
+    ]);
+    expect(offset()).toBe(0);
+    await page.tick({ phase: "break", onBreak: true, breakElapsed: 65 });
+    expect([page.doc.body.dataset.phase, page.$("phase").textContent, page.$("time").textContent]).toEqual([
+      "break",
+      "Break",
+      "01:05",
+    ]);
+  });
+
+  test("totals are fetched once per change of the displayed phase", async () => {
+    const page = await loadMainPage();
+    const fetches = () => page.core.calledAs("get_stats").length;
+    expect(fetches()).toBe(1);
+    await page.tick({ remaining: 2699 });
+    await page.tick({ remaining: 2698 });
+    expect(fetches()).toBe(1);
+    await page.tick({ phase: "break" });
+    await page.tick({ phase: "break", onBreak: true });
+    await page.tick({ phase: "active" });
+    expect(fetches()).toBe(4);
+    const [, { since }] = page.core.calledAs("get_stats")[0];
+    const midnight = new Date();
+    midnight.setHours(0, 0, 0, 0);
+    expect(since).toBe(Math.floor(midnight.getTime() / 1000));
+  });
+
+  test("totals and the widget total add the phase in progress", async () => {
+    const page = await loadMainPage({
+      stats: { activeSecs: 3000, overtimeSecs: 660, breakSecs: 59, activeSessions: 3 },
+    });
+    const ids = ["stat-total", "stat-active", "stat-overtime", "stat-break", "stat-sessions"];
+    expect(ids.map((id) => page.$(id).textContent)).toEqual(["1h 1m", "50m", "11m", "59s", "3"]);
+    await page.tick({ activeSecs: 2700, remaining: 2100 });
+    expect(page.$("widget-total-val").textContent).toBe("1h 11m");
+    await page.tick({ phase: "break", overtime: 120 });
+    expect(page.$("widget-total-val").textContent).toBe("1h 3m");
+    await page.tick({ phase: "break", onBreak: true, overtime: 120 });
+    expect(page.$("widget-total-val").textContent).toBe("1h 1m");
+  });
+
+  test("a failing statistics call keeps the totals", async () => {
+    const page = await loadMainPage({ failing: { get_stats: "database is locked" } });
+    expect(page.$("stat-total").textContent).toBe("–");
+  });
+});
+
+describe("title bar, keyboard and pointer", () => {
+  test("the pin button toggles always-on-top and stores it", async () => {
+    const page = await loadMainPage();
+    await page.click("pin-btn");
+    expect(page.core.calledAs("set_always_on_top").at(-1)[1]).toEqual({ enabled: true });
+    expect(page.core.saves.at(-1).alwaysOnTop).toBe(true);
+    page.core.failing.set_always_on_top = "gone";
+    await page.click("pin-btn");
+    expect(page.$("pin-btn").getAttribute("aria-pressed")).toBe("false");
+    expect(page.core.settings.alwaysOnTop).toBe(true);
+  });
+
+  test("the widget view switches the layout and tells the core; Escape does not leave it", async () => {
+    const page = await loadMainPage();
+    await page.click("widget-btn");
+    expect(page.doc.body.dataset.view).toBe("widget");
+    await page.key({ key: "Escape" });
+    expect(page.doc.body.dataset.view).toBe("widget");
+    await page.click("restore-btn");
+    expect(page.doc.body.dataset.view).toBeUndefined();
+    expect(page.core.calledAs("set_widget_view").map(([, args]) => args)).toEqual([
+      { enabled: true },
+      { enabled: false },
+    ]);
+  });
+
+  test.each([
+    [{ key: "q", ctrlKey: true }],
+    [{ key: "Q", ctrlKey: true, shiftKey: true }],
+    [{ key: "q", metaKey: true }],
+  ])("%o quits", async (init) => {
+    const page = await loadMainPage();
+    const event = await page.key(init);
+    expect(event.defaultPrevented).toBe(true);
+    expect(page.core.calledAs("quit_app")).toHaveLength(1);
+  });
+
+  test("Escape closes the settings overlay first, then the update notice", async () => {
+    const page = await loadMainPage();
+    await page.click("settings-btn");
+    page.$("update-overlay").hidden = false;
+    expect((await page.key({ key: "Escape" })).defaultPrevented).toBe(true);
+    expect([page.$("settings-overlay").hidden, page.$("update-overlay").hidden]).toEqual([true, false]);
+    await page.key({ key: "Escape" });
+    expect(page.$("update-overlay").hidden).toBe(true);
+    expect((await page.key({ key: "Escape" })).defaultPrevented).toBe(false);
+  });
+
+  test("the context menu opens only on copyable text and fields", async () => {
+    const page = await loadMainPage();
+    const rightClick = (element) => {
+      const event = new page.dom.window.MouseEvent("contextmenu", { bubbles: true, cancelable: true });
+      element.dispatchEvent(event);
+      return event.defaultPrevented;
+    };
+    expect(rightClick(page.$("time"))).toBe(false);
+    expect(rightClick(page.$("active"))).toBe(false);
+    expect(rightClick(page.$("stat-total"))).toBe(true);
+    expect(rightClick(page.doc.body)).toBe(true);
+  });
+
+  test("a press drags the window from the title bar, never from its button groups", async () => {
+    const page = await loadMainPage();
+    const press = async (element) => {
+      element.dispatchEvent(new page.dom.window.MouseEvent("mousedown", { bubbles: true, button: 0, detail: 1 }));
+      return page.core.calledAs("plugin:window|start_dragging").length;
+    };
+    const groups = page.doc.querySelectorAll(".titlebar-group");
+    expect(await press(groups[0])).toBe(0);
+    expect(await press(groups[1])).toBe(0);
+    expect(await press(page.$("pin-btn"))).toBe(0);
+    expect(await press(page.doc.querySelector(".titlebar-title"))).toBe(1);
+    expect(await press(page.doc.querySelector(".titlebar"))).toBe(2);
+  });
+
+  test("resize strips start a resize drag on the primary button only", async () => {
+    const page = await loadMainPage();
+    const strip = page.doc.querySelector(".resizer-se");
+    strip.dispatchEvent(new page.dom.window.MouseEvent("mousedown", { bubbles: true, button: 2 }));
+    strip.dispatchEvent(new page.dom.window.MouseEvent("mousedown", { bubbles: true, cancelable: true, button: 0 }));
+    expect(page.core.calledAs("plugin:window|start_resize_dragging").map(([, args]) => args)).toEqual([
+      { direction: "SouthEast" },
+    ]);
+  });
+});
