@@ -59,8 +59,10 @@ TEST_F(NoticeWindows, UnsupportedSystemWindowWhenNoIdleSourceWorks) {
     ASSERT_TRUE(window);
     expect_notice(*window, 560, 500);
 
-    // Without a timer the whole run is one active phase, written at exit.
-    while (now() < launched + 2) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Without a timer the whole run is one active phase, written at exit. It
+    // begins when start-up is done, which under a sanitizer can take seconds.
+    const int64_t shown = now();
+    while (now() < shown + 2) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const int64_t asked = now();
     calmora.signal(SIGTERM);
     ASSERT_EQ(calmora.wait(), 0);
