@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Measures the running calmora program against the floor (bench/floor), in
 # one run on a private desktop: start-up, memory with the main window and
-# with the break window too, and CPU and wake-ups with every window hidden.
+# with the break window too, CPU with the main window shown, and CPU and
+# wake-ups with every window hidden.
 #
 #   bash bench/app_bench.sh            (after bash scripts/build.sh)
 #
@@ -104,28 +105,37 @@ measure_starts() {
   sed 's/^/  /' "$work/starts" >&2
 }
 
-# Memory after $shown_secs with the window shown, then CPU and wake-ups over
-# $hidden_secs once it is hidden. Sets pss_kib, cpu_pct, switches_per_s.
-measure_shown_then_hidden() { # title
-  wait_until "$shown_secs"
-  pss_kib=$(tree_pss_kib "$program_pid")
-  echo "$1 shown: $(tree_pss_detail "$program_pid")" >&2
-  echo "$1 web processes: $(tree_count "$program_pid" WebKitWebProc)" >&2
-  wmctrl -c "$1"
-  sleep $settle_secs
+# CPU (% of one core) and wake-ups (voluntary switches/s, all threads) of
+# the process tree over $1 seconds. Sets cpu_pct and switches_per_s.
+measure_cpu() { # seconds
   # Threads come and go: sample each second so that few switches go uncounted.
   local ticks0 ticks1 start end i samples=()
   ticks0=$(tree_cpu_ticks "$program_pid") start=$(date +%s.%N)
-  for ((i = 0; i <= hidden_secs; i++)); do
+  for ((i = 0; i <= $1; i++)); do
     tree_thread_switches "$program_pid" >"$work/switches.$i"
     samples+=("$work/switches.$i")
-    [ $i -lt "$hidden_secs" ] && sleep 1
+    [ $i -lt "$1" ] && sleep 1
   done
   ticks1=$(tree_cpu_ticks "$program_pid") end=$(date +%s.%N)
   cpu_pct=$(awk -v t=$((ticks1 - ticks0)) -v hz="$hz" -v s0="$start" -v s1="$end" \
     'BEGIN { printf "%.3f", 100 * t / hz / (s1 - s0) }')
   switches_per_s=$(awk -v n="$(switches_between "${samples[@]}")" -v s0="$start" -v s1="$end" \
     'BEGIN { printf "%.2f", n / (s1 - s0) }')
+}
+
+# Memory after $shown_secs with the window shown, CPU over $hidden_secs
+# still shown, then CPU and wake-ups over $hidden_secs once it is hidden.
+# Sets pss_kib, shown_cpu_pct, cpu_pct, switches_per_s.
+measure_shown_then_hidden() { # title
+  wait_until "$shown_secs"
+  pss_kib=$(tree_pss_kib "$program_pid")
+  echo "$1 shown: $(tree_pss_detail "$program_pid")" >&2
+  echo "$1 web processes: $(tree_count "$program_pid" WebKitWebProc)" >&2
+  measure_cpu "$hidden_secs"
+  shown_cpu_pct=$cpu_pct
+  wmctrl -c "$1"
+  sleep $settle_secs
+  measure_cpu "$hidden_secs"
   stop_program "$program_pid"
 }
 
@@ -152,8 +162,9 @@ row() { # figure floor calmora unit target-kind target-value
     ratio = f > 0 ? sprintf("%.2f", c / f) : "–"
     if (kind == "plus") { goal = sprintf("≤ floor + %s %s", t, unit); met = c <= f + t }
     else if (kind == "times") { goal = sprintf("≤ %s × floor, < 248 MiB", t); met = c <= t * f && c < 248 }
+    else if (kind == "none") { goal = "–"; met = -1 }
     else { goal = sprintf("≤ %s %s", t, unit); met = c <= t }
-    printf "| %s | %s %s | %s %s | %s | %s | %s |\n", name, f, unit, c, unit, ratio, goal, met ? "yes" : "no"
+    printf "| %s | %s %s | %s %s | %s | %s | %s |\n", name, f, unit, c, unit, ratio, goal, met < 0 ? "–" : met ? "yes" : "no"
   }'
 }
 
@@ -168,10 +179,10 @@ declare -a starts_median
 measure_starts
 launch_floor
 measure_shown_then_hidden Floor
-floor_pss=$pss_kib floor_cpu=$cpu_pct floor_switches=$switches_per_s
+floor_pss=$pss_kib floor_shown_cpu=$shown_cpu_pct floor_cpu=$cpu_pct floor_switches=$switches_per_s
 launch_calmora
 measure_shown_then_hidden Calmora
-calmora_pss=$pss_kib calmora_cpu=$cpu_pct calmora_switches=$switches_per_s
+calmora_pss=$pss_kib calmora_shown_cpu=$shown_cpu_pct calmora_cpu=$cpu_pct calmora_switches=$switches_per_s
 measure_break_window
 
 echo
@@ -183,5 +194,6 @@ echo "|---|---|---|---|---|---|"
 row "exec → first tick on screen (floor: first script)" "${starts_median[1]}" "${starts_median[4]}" s plus 0.2
 row "PSS, main window, after ${shown_secs} s" "$(mib "$floor_pss")" "$(mib "$calmora_pss")" MiB times 1.2
 row "PSS, main + break window" "$(mib "$floor_pss")" "$(mib "$break_pss_kib")" MiB times 1.5
+row "CPU shown, over ${hidden_secs} s" "$floor_shown_cpu" "$calmora_shown_cpu" "%" none ""
 row "CPU hidden, over ${hidden_secs} s" "$floor_cpu" "$calmora_cpu" "%" at-most 0.23
 row "wake-ups hidden (voluntary switches/s)" "$floor_switches" "$calmora_switches" "/s" at-most 7
