@@ -21,6 +21,9 @@ void Desktop::SetUp() {
         .set("XDG_CACHE_HOME", home_->file("cache"))
         .set("XDG_CONFIG_HOME", home_->file(".config"))
         .set("GDK_BACKEND", "x11")
+        // No accessibility stack here: GTK's bridge to it waits on bus calls
+        // that, under load, keep the process from ending for minutes.
+        .set("NO_AT_BRIDGE", "1")
         .unset("WAYLAND_DISPLAY");
     gtk_init(nullptr, nullptr);
 }
