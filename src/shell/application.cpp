@@ -29,6 +29,9 @@ namespace {
 
 constexpr const char* kWebsite = "https://calmora.app";
 
+// End-to-end tests drive the pages through WebKitWebDriver; nothing else may.
+bool automation_requested() { return process_env("CALMORA_AUTOMATION") == "1"; }
+
 class App;
 
 // The ticker's way into the shell. Its window work and events go to the UI
@@ -161,8 +164,8 @@ void App::build_main_window() {
         [this](std::string_view label, std::string_view uri, std::string_view message) {
             return route_bridge_call(label, uri, message, *commands_, *plugins_);
         },
-        kWebsite);
-    GtkWindow* main = create_app_window(main_window_config(), *views_, windows_);
+        kWebsite, automation_requested());
+    GtkWindow* main = create_main_window(*views_, windows_);
     gtk_window_set_application(main, app_.get());
     g_application_hold(G_APPLICATION(app_.get()));  // hidden or not, the program lives on
     watch_exit_signals();

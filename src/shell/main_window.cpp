@@ -42,6 +42,16 @@ void leave_widget_view(GtkWindow* window, PrevMainSize& prev) {
     gtk_window_present(window);
 }
 
+constexpr const char* kKeepAbove = "calmora-keep-above";
+
+// The window manager forgets a window's always-on-top state when the window
+// is hidden, so the wanted state is given again each time it is shown.
+gboolean keep_above_again(GtkWidget* widget, GdkEvent*, gpointer) {
+    const bool wanted = g_object_get_data(G_OBJECT(widget), kKeepAbove) != nullptr;
+    gtk_window_set_keep_above(GTK_WINDOW(widget), wanted);
+    return FALSE;
+}
+
 }  // namespace
 
 WindowConfig main_window_config() {
@@ -83,8 +93,17 @@ void set_widget_view(WindowRegistry& windows, PrevMainSize& prev, bool enabled) 
     else leave_widget_view(window, prev);
 }
 
+GtkWindow* create_main_window(WebViews& views, WindowRegistry& registry) {
+    GtkWindow* window = create_app_window(main_window_config(), views, registry);
+    g_signal_connect(window, "map-event", G_CALLBACK(keep_above_again), nullptr);
+    return window;
+}
+
 void set_always_on_top(WindowRegistry& windows, bool enabled) {
-    if (GtkWindow* window = windows.find("main")) gtk_window_set_keep_above(window, enabled);
+    GtkWindow* window = windows.find("main");
+    if (!window) return;
+    g_object_set_data(G_OBJECT(window), kKeepAbove, enabled ? window : nullptr);
+    gtk_window_set_keep_above(window, enabled);
 }
 
 }  // namespace calmora

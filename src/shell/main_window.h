@@ -21,6 +21,9 @@ struct PrevMainSize {
 
 WindowConfig main_window_config();
 
+// Creates, registers and shows the main window. UI thread.
+GtkWindow* create_main_window(WebViews& views, WindowRegistry& registry);
+
 // A close request hides the window; the program keeps running.
 void hide_on_close(GtkWindow* window);
 
@@ -29,6 +32,8 @@ void show_main(WindowRegistry& windows, std::string_view reason);
 
 void set_widget_view(WindowRegistry& windows, PrevMainSize& prev, bool enabled);
 
+// Keeps the main window above others, in both views and across hide and
+// show, until called with false.
 void set_always_on_top(WindowRegistry& windows, bool enabled);
 
 }  // namespace calmora

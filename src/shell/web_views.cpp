@@ -3,9 +3,12 @@
 #include <gio/gio.h>
 
 #include <algorithm>
+#include <charconv>
 #include <nlohmann/json.hpp>
 #include <utility>
 
+#include "base/app_info.h"
+#include "shell/context_menu.h"
 #include "shell/page_scheme.h"
 
 namespace calmora {
@@ -30,7 +33,9 @@ bool has_origin(std::string_view uri, std::string_view origin) {
 }
 
 // Navigation stays on the program's pages, except frames of the one foreign
-// origin the pages embed; no page may open new windows.
+// origin the pages embed; no page may open new windows. No page is ever
+// reloaded: a reload would run its start-up work again, and the main page's
+// would restart the session in progress.
 gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                        gpointer frame_origin) {
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
@@ -38,6 +43,7 @@ gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPol
     auto* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
     const std::string_view uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     const bool allowed = type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+                         webkit_navigation_action_get_navigation_type(action) != WEBKIT_NAVIGATION_TYPE_RELOAD &&
                          (uri.starts_with(kPageRoot) || uri == "about:blank" ||
                           has_origin(uri, *static_cast<const std::string*>(frame_origin)));
     if (allowed) webkit_policy_decision_use(decision);
@@ -81,6 +87,30 @@ std::string error_text(const CommandReply& reply) {
     return parsed.is_string() ? parsed.get<std::string>() : reply.payload;
 }
 
+// "1.0.2" as the three numbers a driver session reports; missing ones are 0.
+WebKitApplicationInfo* application_info() {
+    guint64 parts[3] = {0, 0, 0};
+    const char* at = kVersion.data();
+    const char* end = at + kVersion.size();
+    for (auto& part : parts) {
+        at = std::from_chars(at, end, part).ptr;
+        if (at == end || *at != '.') break;
+        ++at;
+    }
+    auto* info = webkit_application_info_new();
+    webkit_application_info_set_name(info, std::string(kProductName).c_str());
+    webkit_application_info_set_version(info, parts[0], parts[1], parts[2]);
+    return info;
+}
+
+// A driver closes every view it knows when its session ends, and fails
+// ("no such window") unless the view really goes: hiding is not enough, so
+// here even the main window is destroyed. The driver kills the program
+// right after; a user's close still only hides the main window.
+void destroy_window_of(WebKitWebView* view, gpointer) {
+    gtk_widget_destroy(gtk_widget_get_toplevel(GTK_WIDGET(view)));
+}
+
 }  // namespace
 
 struct WebViews::Channel {
@@ -104,15 +134,45 @@ struct WebViews::Channel {
     }
 };
 
-WebViews::WebViews(BridgeHandler handler, std::string frame_origin)
+WebViews::WebViews(BridgeHandler handler, std::string frame_origin, bool automation)
     : handler_(std::move(handler)),
       frame_origin_(std::move(frame_origin)),
+      automation_(automation),
       context_(webkit_web_context_new_ephemeral()) {
     register_page_scheme(context_.get(), frame_origin_);
+    if (automation_) {
+        // Only before the first view: WebKit decides then whether a driver may connect.
+        webkit_web_context_set_automation_allowed(context_.get(), TRUE);
+        g_signal_connect(context_.get(), "automation-started", G_CALLBACK(on_automation_started), this);
+    }
 }
 
 WebViews::~WebViews() {
     for (auto* view : views_) g_object_weak_unref(G_OBJECT(view), forget_view, this);
+    // Views may keep the context, and with it the session, alive after us.
+    g_signal_handlers_disconnect_by_data(context_.get(), this);
+    if (session_) g_signal_handlers_disconnect_by_data(session_.get(), this);
+}
+
+void WebViews::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
+    auto* views = static_cast<WebViews*>(self);
+    if (views->session_) g_signal_handlers_disconnect_by_data(views->session_.get(), views);
+    views->session_.reset(WEBKIT_AUTOMATION_SESSION(g_object_ref(session)));
+    g_autoptr(WebKitApplicationInfo) info = application_info();
+    webkit_automation_session_set_application_info(session, info);
+    g_signal_connect(session, "create-web-view", G_CALLBACK(on_create_web_view), views);
+}
+
+// The driver's first window is the main window, which already exists.
+WebKitWebView* WebViews::on_create_web_view(WebKitAutomationSession*, gpointer self) {
+    WebKitWebView* view = static_cast<WebViews*>(self)->first_view_;
+    if (!view) return nullptr;
+    GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view));
+    if (GTK_IS_WINDOW(top)) {
+        gtk_widget_show(top);
+        gtk_window_present(GTK_WINDOW(top));
+    }
+    return view;
 }
 
 void WebViews::forget_view(gpointer self, GObject* object) {
@@ -139,17 +199,21 @@ WebKitWebView* WebViews::create(const std::string& label, const std::string& pag
         // Without a GPU, GL compositing runs in software and costs the web
         // process about 70 MiB; these small pages look the same without it.
         "hardware-acceleration-policy", WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER, nullptr);
+    // A related view is controlled by automation when the first view is.
+    const gboolean automated = automation_;
     auto* view = WEBKIT_WEB_VIEW(first_view_ ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", first_view_,
                                                             "user-content-manager", content, "settings", settings,
                                                             nullptr)
                                              : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(),
                                                             "user-content-manager", content, "settings", settings,
-                                                            nullptr));
+                                                            "is-controlled-by-automation", automated, nullptr));
     auto* channel = new Channel{&handler_, label, view};
     g_signal_connect_data(content, kBridgeSignal, G_CALLBACK(Channel::on_message), channel,
                           [](gpointer data, GClosure*) { delete static_cast<Channel*>(data); }, GConnectFlags{});
     g_signal_connect(view, "decide-policy", G_CALLBACK(decide_policy), &frame_origin_);
+    limit_context_menu(view);
     hold_calls_while_hidden(view);
+    if (automation_) g_signal_connect(view, "close", G_CALLBACK(destroy_window_of), nullptr);
     g_object_weak_ref(G_OBJECT(view), forget_view, this);
     views_.push_back(view);
     if (!first_view_) first_view_ = view;

@@ -3,6 +3,10 @@
 // ephemeral web context and, through the first view, one web process. Each
 // view gets its own channel to the bridge, so that a call always arrives
 // with the label of the window it came from.
+//
+// In automation mode (end-to-end tests) WebKitWebDriver may drive the views:
+// a driver's session gets the main window's view, and every view, later
+// windows included, is visible to it.
 
 #include <webkit2/webkit2.h>
 
@@ -22,7 +26,8 @@ using BridgeHandler =
 class WebViews {
 public:
     // `frame_origin`: the one foreign origin a page may load in a frame.
-    WebViews(BridgeHandler handler, std::string frame_origin);
+    // `automation`: let a WebDriver session control the views.
+    WebViews(BridgeHandler handler, std::string frame_origin, bool automation = false);
     ~WebViews();
     WebViews(const WebViews&) = delete;
     WebViews& operator=(const WebViews&) = delete;
@@ -39,10 +44,14 @@ public:
 
 private:
     static void forget_view(gpointer self, GObject* view);
+    static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self);
+    static WebKitWebView* on_create_web_view(WebKitAutomationSession*, gpointer self);
 
     BridgeHandler handler_;
     std::string frame_origin_;
+    bool automation_;
     GObjectPtr<WebKitWebContext> context_;
+    GObjectPtr<WebKitAutomationSession> session_;
     WebKitWebView* first_view_ = nullptr;  // shares its web process with later views
     std::vector<WebKitWebView*> views_;
 };

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <fstream>
 
 #include "app/app_test.h"
 
@@ -41,6 +42,28 @@ TEST_F(MainWindow, CloseHidesItAndASecondLaunchShowsItAgain) {
     // The second copy handed over without starting a timer of its own.
     const auto second_log = second.log();
     EXPECT_EQ(std::ranges::count(second_log, std::string("idle detection: probing sources in order…")), 0);
+}
+
+TEST_F(MainWindow, AlwaysOnTopFromTheSettingsSurvivesHideAndShow) {
+    std::filesystem::create_directories(desktop_.data_dir());
+    std::ofstream(desktop_.data_dir() / "settings.json") << R"({ "alwaysOnTop": true })";
+    launch();
+    auto window = wait_for_window("Calmora");
+    ASSERT_TRUE(window);
+    const auto above = [&] {
+        return eventually([&] { return window_property(*window, "_NET_WM_STATE").find("_NET_WM_STATE_ABOVE") !=
+                                       std::string::npos; },
+                          kAppears, kLookAgain);
+    };
+    ASSERT_TRUE(above());
+
+    ASSERT_EQ(run_command({"wmctrl", "-i", "-c", window->id}), 0);
+    ASSERT_TRUE(wait_until_hidden("Calmora"));
+    CalmoraProcess second(desktop_.home() / "second-stderr.log");
+    EXPECT_EQ(second.wait(), 0);
+    window = wait_for_window("Calmora");
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(above());
 }
 
 }  // namespace

@@ -64,7 +64,7 @@ protected:
                 return route_bridge_call(label, uri, message, commands, plugins);
             },
             foreign.origin());
-        main = create_app_window(main_window_config(), *views, windows);
+        main = create_main_window(*views, windows);
         // The page's start-up pushes its settings and then restores always-on-top.
         ASSERT_TRUE(test::spin_until([&] { return !shell.calls.empty(); }));
         shell.calls.clear();
@@ -125,6 +125,26 @@ TEST_F(BridgeInWebView, OwnPageCallsAndRefusals) {
     }
     EXPECT_EQ(timer.state.idle_threshold, 5u);
     EXPECT_FALSE(std::filesystem::exists(test::Desktop::data_dir().parent_path() / "evil.json"));
+}
+
+// A reload would run the page's start-up again, and the main page's restarts
+// the session in progress: neither the page nor the native side may reload.
+TEST_F(BridgeInWebView, NoPageIsReloaded) {
+    int loads = 0;
+    g_signal_connect(view(), "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer count) {
+                         if (event == WEBKIT_LOAD_STARTED) ++*static_cast<int*>(count);
+                     }),
+                     &loads);
+    test::run_js(view(), "window.marker = 'kept'; setTimeout(() => location.reload()); return null;");
+    webkit_web_view_reload(view());
+    webkit_web_view_reload_bypass_cache(view());
+    // A refused navigation ends without a load; an allowed one starts within a few turns.
+    const auto waited = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    test::spin_until([&] { return loads > 0 || std::chrono::steady_clock::now() > waited; });
+    EXPECT_EQ(loads, 0);
+    EXPECT_EQ(test::run_js(view(), "return window.marker ?? null;"), "kept");
+    EXPECT_TRUE(shell.calls.empty());
+    g_signal_handlers_disconnect_by_data(view(), &loads);
 }
 
 TEST_F(BridgeInWebView, ForeignFrameCannotCall) {

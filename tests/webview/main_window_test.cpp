@@ -17,7 +17,7 @@ protected:
     GtkWindow* main = nullptr;
 
     void SetUp() override {
-        main = create_app_window(main_window_config(), views.get(), windows);
+        main = create_main_window(views.get(), windows);
         ASSERT_TRUE(test::spin_until([&] { return size() == std::pair(460, 600); }));
     }
     void TearDown() override {
