@@ -1,0 +1,41 @@
+#include "app/page_test.h"
+
+#include <iostream>
+
+#include "support/temp_dir.h"
+
+namespace calmora::test {
+
+PageTest::PageTest() { desktop_.env().set("CALMORA_AUTOMATION", "1"); }
+
+void PageTest::SetUp() { driver_.emplace(CALMORA_EXECUTABLE, std::vector<std::string>{}, driver_log()); }
+
+void PageTest::TearDown() {
+    if (driver_) {
+        try {
+            driver_->end_session();
+        } catch (const WebDriverError& error) {
+            ADD_FAILURE() << "ending the session: " << error.what();
+        }
+        driver_.reset();
+    }
+    if (HasFailure()) std::cerr << "WebKitWebDriver's and calmora's output:\n" << read_file(driver_log());
+    AppTest::TearDown();
+}
+
+bool PageTest::main_page_loaded() {
+    return eventually(
+        [&] {
+            try {
+                const auto version = driver_->execute(
+                    "const version = document.getElementById('version');"
+                    "return version ? version.textContent : '';");
+                return version.is_string() && version.get<std::string>().starts_with("v");
+            } catch (const WebDriverError&) {
+                return false;  // the page may not exist yet
+            }
+        },
+        kAppears, std::chrono::milliseconds(100));
+}
+
+}  // namespace calmora::test

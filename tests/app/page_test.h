@@ -1,0 +1,30 @@
+#pragma once
+// Fixture for page tests: the real program on a desktop of its own, started
+// and driven through WebKitWebDriver. Every test ends with the session
+// ending cleanly; the program and the driver end before the desktop.
+
+#include <filesystem>
+#include <optional>
+
+#include "app/app_test.h"
+#include "support/webdriver.h"
+
+namespace calmora::test {
+
+class PageTest : public AppTest {
+protected:
+    PageTest();
+    void SetUp() override;
+    void TearDown() override;
+
+    WebDriver& driver() { return *driver_; }
+    // The main page has finished loading: it shows the program's version.
+    bool main_page_loaded();
+    // What the driver and the program it launched wrote.
+    std::filesystem::path driver_log() const { return desktop_.home() / "webdriver.log"; }
+
+private:
+    std::optional<WebDriver> driver_;
+};
+
+}  // namespace calmora::test
