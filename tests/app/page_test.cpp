@@ -1,5 +1,6 @@
 #include "app/page_test.h"
 
+#include <fstream>
 #include <iostream>
 
 #include "support/temp_dir.h"
@@ -8,7 +9,20 @@ namespace calmora::test {
 
 PageTest::PageTest() { desktop_.env().set("CALMORA_AUTOMATION", "1"); }
 
-void PageTest::SetUp() { driver_.emplace(CALMORA_EXECUTABLE, std::vector<std::string>{}, driver_log()); }
+void PageTest::SetUp() { start(); }
+
+void PageTest::start() { driver_.emplace(CALMORA_EXECUTABLE, std::vector<std::string>{}, driver_log()); }
+
+void PageTest::restart() {
+    driver_->end_session();
+    driver_.reset();
+    start();
+}
+
+void PageTest::store_settings(const std::string& json) {
+    std::filesystem::create_directories(desktop_.data_dir());
+    std::ofstream(desktop_.data_dir() / "settings.json") << json;
+}
 
 void PageTest::TearDown() {
     if (driver_) {

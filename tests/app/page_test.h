@@ -18,6 +18,12 @@ protected:
     void TearDown() override;
 
     WebDriver& driver() { return *driver_; }
+    // Starts the driver and, through it, the program.
+    void start();
+    // Ends the session, and with it the program, and starts both again.
+    void restart();
+    // Written into the settings file before the program starts.
+    void store_settings(const std::string& json);
     // The main page has finished loading: it shows the program's version.
     bool main_page_loaded();
     // What the driver and the program it launched wrote.

@@ -1,0 +1,146 @@
+// The main page as a person uses it, in the real program driven through
+// WebDriver, with real keys and clicks where the desktop matters.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "app/desktop_windows.h"
+#include "app/page_test.h"
+#include "support/child_process.h"
+#include "support/temp_dir.h"
+
+namespace calmora::test {
+namespace {
+
+using nlohmann::json;
+
+// Leaves the first-run login entry steps done, unless a test wants them.
+constexpr const char* kSecondRun = R"("autostartInitialized": true, "autostartMarkerSynced": true)";
+
+class MainPageFlow : public PageTest {
+protected:
+    std::string text_of(const std::string& id) {
+        return driver().execute("return document.getElementById(arguments[0]).textContent;", json::array({id}));
+    }
+    bool becomes(const std::string& id, const std::string& text) {
+        return eventually([&] { return text_of(id) == text; }, kAppears, std::chrono::milliseconds(100));
+    }
+    bool overlay_shown() { return driver().execute("return !document.getElementById('settings-overlay').hidden;"); }
+    json core_state() {
+        return driver().execute_async(R"(
+            const done = arguments[arguments.length - 1];
+            window.calmora.invoke("get_state").then(done, (error) => done({ error: String(error) }));
+        )");
+    }
+    bool above(const DesktopWindow& window) {
+        return window_property(window, "_NET_WM_STATE").find("_NET_WM_STATE_ABOVE") != std::string::npos;
+    }
+    bool becomes_above(bool wanted) {
+        return eventually(
+            [&] {
+                const auto window = shown_window("Calmora");
+                return window && above(*window) == wanted;
+            },
+            kAppears, kLookAgain);
+    }
+    std::filesystem::path login_entry() const { return desktop_.home() / ".config/autostart/Calmora.desktop"; }
+};
+
+class BreakSoon : public MainPageFlow {
+protected:
+    void SetUp() override {
+        store_settings(std::string("{ \"idleSecs\": 5, ") + kSecondRun + " }");
+        MainPageFlow::SetUp();
+    }
+};
+
+TEST_F(BreakSoon, ClockFollowsTicksAndTotalsFollowAPhaseChange) {
+    ASSERT_TRUE(main_page_loaded());
+    const auto first = text_of("time");
+    EXPECT_TRUE(eventually([&] { return text_of("time") != first; }, kAppears, std::chrono::milliseconds(100)));
+    EXPECT_EQ(text_of("stat-sessions"), "0");
+
+    // Nobody touches this desktop: after five idle seconds the break begins
+    // and the finished session shows in today's totals.
+    EXPECT_TRUE(becomes("phase", "Break"));
+    EXPECT_TRUE(becomes("stat-sessions", "1"));
+    EXPECT_NE(text_of("stat-active"), "0s");
+    EXPECT_EQ(driver().execute("return document.body.dataset.phase;"), "break");
+}
+
+TEST_F(MainPageFlow, SettingsOverlaySavesAndReachesTheCoreAcrossARestart) {
+    ASSERT_TRUE(main_page_loaded());
+    ASSERT_TRUE(main_page_ready());
+    ASSERT_TRUE(std::filesystem::exists(login_entry()));  // the first run creates it
+
+    driver().click(driver().find("#settings-btn"));
+    ASSERT_TRUE(eventually([&] { return overlay_shown(); }));
+    EXPECT_EQ(driver().execute("return document.getElementById('active').value;"), "45");
+    driver().execute("document.getElementById('active').value = '25';");
+    driver().click(driver().find("#autostart"));
+    driver().click(driver().find("#settings-close"));
+    ASSERT_TRUE(eventually([&] { return !overlay_shown(); }));
+
+    EXPECT_EQ(core_state()["activeSecs"], 1500);
+    EXPECT_FALSE(std::filesystem::exists(login_entry()));
+    const auto stored = json::parse(read_file(desktop_.data_dir() / "settings.json"));
+    EXPECT_EQ(stored["activeMin"], 25);
+
+    restart();
+    ASSERT_TRUE(main_page_loaded());
+    EXPECT_EQ(core_state()["activeSecs"], 1500);
+    EXPECT_FALSE(std::filesystem::exists(login_entry()));
+}
+
+class SecondRun : public MainPageFlow {
+protected:
+    void SetUp() override {
+        store_settings(std::string("{ ") + kSecondRun + " }");
+        MainPageFlow::SetUp();
+    }
+};
+
+TEST_F(SecondRun, EscapeAndTheBackdropCloseTheOverlay) {
+    ASSERT_TRUE(main_page_loaded());
+    const auto window = wait_for_window("Calmora");
+    ASSERT_TRUE(window);
+
+    driver().click(driver().find("#settings-btn"));
+    ASSERT_TRUE(eventually([&] { return overlay_shown(); }));
+    ASSERT_TRUE(type_keys(*window, {"Escape"}));
+    EXPECT_TRUE(eventually([&] { return !overlay_shown(); }));
+
+    driver().click(driver().find("#settings-btn"));
+    ASSERT_TRUE(eventually([&] { return overlay_shown(); }));
+    // The backdrop shows around the frame, e.g. near the bottom left corner.
+    ASSERT_EQ(run_command({"xdotool", "mousemove", std::to_string(window->x + 20),
+                           std::to_string(window->y + window->height - 20), "click", "1"}),
+              0);
+    EXPECT_TRUE(eventually([&] { return !overlay_shown(); }));
+}
+
+TEST_F(SecondRun, AlwaysOnTopHoldsAcrossTheWidgetViewUntilUnpinned) {
+    ASSERT_TRUE(main_page_loaded());
+    ASSERT_TRUE(becomes_above(false));
+
+    driver().click(driver().find("#pin-btn"));
+    EXPECT_TRUE(becomes_above(true));
+    driver().click(driver().find("#widget-btn"));
+    ASSERT_TRUE(eventually([&] { return shown_window("Calmora") && shown_window("Calmora")->width == 300; },
+                           kAppears, kLookAgain));
+    EXPECT_TRUE(becomes_above(true));
+    // Leaving the widget view hides and shows the window again.
+    driver().click(driver().find("#restore-btn"));
+    ASSERT_TRUE(eventually([&] { return shown_window("Calmora") && shown_window("Calmora")->width == 460; },
+                           kAppears, kLookAgain));
+    EXPECT_TRUE(becomes_above(true));
+    EXPECT_EQ(driver().execute("return document.getElementById('pin-btn').getAttribute('aria-pressed');"), "true");
+
+    driver().click(driver().find("#pin-btn"));
+    EXPECT_TRUE(becomes_above(false));
+}
+
+}  // namespace
+}  // namespace calmora::test
