@@ -54,6 +54,10 @@ function render(snap) {
     live = snap.overtime;
   }
   if (offset !== ringOffset) {
+    // A change of less than a pixel looks the same animated or not; drawing
+    // it at once spares the 0.45 s of frames that would repaint the ring
+    // every second of a long session.
+    ring.classList.toggle("instant", Math.abs(offset - ringOffset) < 1);
     ringOffset = offset;
     ring.style.strokeDashoffset = String(offset);
   }

@@ -119,6 +119,18 @@ describe("rendering", () => {
     ]);
   });
 
+  test("the ring animates visible moves and draws sub-pixel ones at once", async () => {
+    const page = await loadMainPage();
+    const ring = page.$("ring-progress");
+    await page.tick({ remaining: 2699 });
+    expect(ring.classList.contains("instant")).toBe(true);
+    await page.tick({ phase: "break" });
+    expect(ring.classList.contains("instant")).toBe(false);
+    await page.tick({ activeSecs: 60, remaining: 50 });
+    await page.tick({ activeSecs: 60, remaining: 49 });
+    expect(ring.classList.contains("instant")).toBe(false);
+  });
+
   test("totals are fetched once per change of the displayed phase", async () => {
     const page = await loadMainPage();
     const fetches = () => page.core.calledAs("get_stats").length;
