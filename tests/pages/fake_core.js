@@ -1,4 +1,4 @@
-// The main page in a fresh jsdom document, with the real bridge script
+// A page in a fresh jsdom document, with the real bridge script
 // (calmora.js) and a fake core behind the relay: every call the page makes
 // is recorded and answered the way the program answers it, as JSON.
 import { readFileSync } from "node:fs";
@@ -102,8 +102,19 @@ export async function settle() {
   for (let i = 0; i < 20; i++) await new Promise((resolve) => setTimeout(resolve, 0));
 }
 
-export async function loadMainPage({ settings = {}, loginEntry = false, failing = {}, stats } = {}) {
-  const dom = new JSDOM(readPage("index.html"), { runScripts: "outside-only" });
+// The pages' scripts, imported afresh for each page load.
+const SCRIPTS = {
+  "main.js": () => import("../../pages/main.js"),
+  "alert.js": () => import("../../pages/alert.js"),
+  "unsupported.js": () => import("../../pages/unsupported.js"),
+};
+
+export const loadMainPage = (options) => loadPage("index.html", "main.js", options);
+
+// One of the program's pages, `html` with its module `script`, started as
+// the program starts it.
+export async function loadPage(html, script, { settings = {}, loginEntry = false, failing = {}, stats } = {}) {
+  const dom = new JSDOM(readPage(html), { runScripts: "outside-only" });
   const core = fakeCore({
     settings,
     loginEntry,
@@ -116,7 +127,7 @@ export async function loadMainPage({ settings = {}, loginEntry = false, failing 
   globalThis.window = dom.window;
   globalThis.document = dom.window.document;
   vi.resetModules();
-  const page = await import("../../pages/main.js");
+  const page = await SCRIPTS[script]();
   const completed = await page.started;
   await settle();
   const doc = dom.window.document;
