@@ -1,3 +1,6 @@
 #include "shell/application.h"
 
-int main(int argc, char** argv) { return calmora::run(std::vector<std::string>(argv, argv + argc)); }
+// CALMORA_WEBSITE comes from the build: a packager may point it elsewhere.
+int main(int argc, char** argv) {
+    return calmora::run(std::vector<std::string>(argv, argv + argc), CALMORA_WEBSITE);
+}

@@ -32,4 +32,10 @@ bool url_allowed(std::string_view url) {
     });
 }
 
+bool on_origin(std::string_view url, std::string_view origin) {
+    if (!url.starts_with(origin)) return false;
+    const auto rest = url.substr(origin.size());
+    return rest.empty() || rest.front() == '/' || rest.front() == '?' || rest.front() == '#';
+}
+
 }  // namespace calmora

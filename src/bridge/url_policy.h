@@ -10,4 +10,9 @@ namespace calmora {
 // references and text with control characters, is refused.
 bool url_allowed(std::string_view url);
 
+// True when `url` is `origin` itself or an address on it: the origin
+// followed by nothing, a path, a query or a fragment. "https://a.b" is not
+// on "https://a.bc" nor on "https://a.b.evil".
+bool on_origin(std::string_view url, std::string_view origin);
+
 }  // namespace calmora

@@ -27,8 +27,6 @@ namespace calmora {
 
 namespace {
 
-constexpr const char* kWebsite = "https://calmora.app";
-
 // End-to-end tests drive the pages through WebKitWebDriver; nothing else may.
 bool automation_requested() { return process_env("CALMORA_AUTOMATION") == "1"; }
 
@@ -56,7 +54,7 @@ private:
 
 class App : public ShellWindows {
 public:
-    explicit App(std::vector<std::string> args) : args_(std::move(args)) {}
+    App(std::vector<std::string> args, std::string website) : args_(std::move(args)), website_(std::move(website)) {}
     int run();
 
     void set_widget_view(bool enabled) override { calmora::set_widget_view(windows_, prev_main_size_, enabled); }
@@ -79,6 +77,7 @@ private:
     void watch_exit_signals();
 
     std::vector<std::string> args_;
+    std::string website_;
     bool autostarted_ = false;
     GObjectPtr<GtkApplication> app_;
     bool activated_ = false;
@@ -158,13 +157,13 @@ int App::run() {
 
 void App::build_main_window() {
     if (auto dir = app_data_dir()) stores_ = std::make_unique<SettingsStores>(std::move(*dir));
-    plugins_ = std::make_unique<ShellPlugins>(windows_, stores_.get());
+    plugins_ = std::make_unique<ShellPlugins>(windows_, stores_.get(), website_);
     commands_ = std::make_unique<CommandContext>(CommandContext{*timer_, stats_, *this, autostarted_});
     views_ = std::make_unique<WebViews>(
         [this](std::string_view label, std::string_view uri, std::string_view message) {
             return route_bridge_call(label, uri, message, *commands_, *plugins_);
         },
-        kWebsite, automation_requested());
+        website_, automation_requested());
     GtkWindow* main = create_main_window(*views_, windows_);
     gtk_window_set_application(main, app_.get());
     g_application_hold(G_APPLICATION(app_.get()));  // hidden or not, the program lives on
@@ -218,9 +217,9 @@ void App::final_exit() {
 
 }  // namespace
 
-int run(std::vector<std::string> args) {
+int run(std::vector<std::string> args, std::string website) {
     if (args.empty()) args.emplace_back("calmora");
-    App app(std::move(args));
+    App app(std::move(args), std::move(website));
     return app.run();
 }
 

@@ -8,7 +8,8 @@
 
 namespace calmora {
 
-// The whole program; returns the process exit code.
-int run(std::vector<std::string> args);
+// The whole program; returns the process exit code. `website` is the product
+// web site's origin, which the pages link to and ask for updates.
+int run(std::vector<std::string> args, std::string website);
 
 }  // namespace calmora

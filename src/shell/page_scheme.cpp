@@ -3,6 +3,7 @@
 #include <gio/gio.h>
 #include <libsoup/soup.h>
 
+#include <nlohmann/json.hpp>
 #include <string_view>
 
 #include "bridge/bridge.h"
@@ -24,6 +25,9 @@ const char* content_type(std::string_view path) {
 
 struct SchemeData {
     std::string policy;
+    // The pages learn the product web site from this module, so that one
+    // build setting decides it for the pages and the program alike.
+    std::string site_module;
 };
 
 void fail(WebKitURISchemeRequest* request, const char* message) {
@@ -39,7 +43,9 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
     if (path.empty() || path == "/") path = "/index.html";
     if (path.find("..") != std::string::npos) return fail(request, "unknown page");
     const std::string resource = std::string(kResourceRoot) + path.substr(1);
-    g_autoptr(GBytes) bytes = g_resources_lookup_data(resource.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
+    g_autoptr(GBytes) bytes =
+        path == "/site.js" ? g_bytes_new_static(scheme->site_module.data(), scheme->site_module.size())
+                           : g_resources_lookup_data(resource.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
     if (!bytes) return fail(request, "unknown page");
 
     g_autoptr(GInputStream) stream = g_memory_input_stream_new_from_bytes(bytes);
@@ -56,7 +62,8 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
 
 void register_page_scheme(WebKitWebContext* context, const std::string& frame_origin) {
     auto* data = new SchemeData{"default-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:; "
-                                "frame-src " + frame_origin + "; object-src 'none'; base-uri 'none'"};
+                                "frame-src " + frame_origin + "; object-src 'none'; base-uri 'none'",
+                                "export const WEBSITE = " + nlohmann::json(frame_origin).dump() + ";\n"};
     webkit_web_context_register_uri_scheme(context, "calmora", serve, data,
                                            [](gpointer p) { delete static_cast<SchemeData*>(p); });
 }

@@ -131,7 +131,7 @@ CommandReply ShellPlugins::autostart_op(std::string_view op) {
 CommandReply ShellPlugins::opener_op(const json& args) {
     auto url = command_arg<std::string>("plugin:opener|open_url", args, "url");
     if (!url) return {Kind::BadArguments, url.error()};
-    if (!url_allowed(*url)) return failure("opening " + *url + " is not allowed");
+    if (!url_allowed(*url) || !on_origin(*url, website_)) return failure("opening " + *url + " is not allowed");
     g_autoptr(GError) error = nullptr;
     if (!g_app_info_launch_default_for_uri(url->c_str(), nullptr, &error)) return failure(error->message);
     return answer(nullptr);

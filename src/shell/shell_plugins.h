@@ -4,6 +4,7 @@
 // stores, the login entry and the URL opener. UI thread.
 
 #include <filesystem>
+#include <string>
 
 #include "bridge/bridge.h"
 #include "bridge/settings_store.h"
@@ -13,8 +14,10 @@ namespace calmora {
 
 class ShellPlugins : public PluginHost {
 public:
-    // `stores` is null when there is no data folder to keep them in.
-    ShellPlugins(WindowRegistry& windows, SettingsStores* stores) : windows_(windows), stores_(stores) {}
+    // `stores` is null when there is no data folder to keep them in; the URL
+    // opener opens addresses on `website` only, the one site the pages link to.
+    ShellPlugins(WindowRegistry& windows, SettingsStores* stores, std::string website)
+        : windows_(windows), stores_(stores), website_(std::move(website)) {}
 
     CommandReply call(std::string_view window_label, std::string_view plugin, std::string_view operation,
                       const nlohmann::json& args) override;
@@ -27,6 +30,7 @@ private:
 
     WindowRegistry& windows_;
     SettingsStores* stores_;
+    std::string website_;
 };
 
 }  // namespace calmora

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "base/app_info.h"
+#include "bridge/url_policy.h"
 #include "shell/context_menu.h"
 #include "shell/page_scheme.h"
 
@@ -27,11 +28,6 @@ std::string relay_source() {
     return std::string(data, size);
 }
 
-bool has_origin(std::string_view uri, std::string_view origin) {
-    return uri.starts_with(origin) && (uri.size() == origin.size() || uri[origin.size()] == '/' ||
-                                       uri[origin.size()] == '?');
-}
-
 // Navigation stays on the program's pages, except frames of the one foreign
 // origin the pages embed; no page may open new windows. No page is ever
 // reloaded: a reload would run its start-up work again, and the main page's
@@ -45,7 +41,7 @@ gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPol
     const bool allowed = type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
                          webkit_navigation_action_get_navigation_type(action) != WEBKIT_NAVIGATION_TYPE_RELOAD &&
                          (uri.starts_with(kPageRoot) || uri == "about:blank" ||
-                          has_origin(uri, *static_cast<const std::string*>(frame_origin)));
+                          on_origin(uri, *static_cast<const std::string*>(frame_origin)));
     if (allowed) webkit_policy_decision_use(decision);
     else webkit_policy_decision_ignore(decision);
     return TRUE;

@@ -42,5 +42,29 @@ TEST(UrlPolicy, AllowsOnlyWebMailAndPhoneSchemes) {
     }
 }
 
+TEST(UrlPolicy, OnOriginMeansTheOriginOrAnAddressOnIt) {
+    const struct {
+        const char* url;
+        bool on;
+    } cases[] = {
+        {"https://calmora.app", true},
+        {"https://calmora.app/", true},
+        {"https://calmora.app/update-check/?v=1", true},
+        {"https://calmora.app?x", true},
+        {"https://calmora.app#top", true},
+        {"https://calmora.apps/", false},
+        {"https://calmora.app.evil.example/", false},
+        {"https://calmora.app:8443/", false},
+        {"https://calmora.app@evil.example/", false},
+        {"http://calmora.app/", false},
+        {"https://calmora.ap", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(on_origin(c.url, "https://calmora.app"), c.on);
+    }
+}
+
 }  // namespace
 }  // namespace calmora

@@ -32,7 +32,7 @@ protected:
     CommandContext commands{timer, stats, shell, false};
     WindowRegistry windows;
     SettingsStores stores{test::Desktop::data_dir()};
-    ShellPlugins plugins{windows, &stores};
+    ShellPlugins plugins{windows, &stores, "https://calmora.invalid"};
     test::LoopbackServer foreign{kAttackPage};
     std::optional<WebViews> views;
     GtkWindow* main = nullptr;
