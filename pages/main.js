@@ -3,16 +3,16 @@
 import { clock, duration, displayedPhase, limitContextMenu } from "./format.js";
 import { settingsFile } from "./settings_file.js";
 import { settingsOverlay } from "./settings_overlay.js";
-import { updateNotice } from "./update_check.js";
+import { updateCheck } from "./update_check.js";
 
-const { invoke, listen, window: win, store, autostart } = window.calmora;
+const { invoke, listen, window: win, store, autostart, opener } = window.calmora;
 const CIRCUMFERENCE = 2 * Math.PI * 110;
 
 const $ = (id) => document.getElementById(id);
 const ring = $("ring-progress");
 const file = settingsFile(store);
 const settings = settingsOverlay({ file, invoke, autostart });
-const update = updateNotice();
+const update = updateCheck({ file, opener, log });
 let installedVersion = "";
 let lastPhase = null;
 let finishedScreenTime = 0;

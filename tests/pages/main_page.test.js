@@ -27,6 +27,12 @@ describe("start-up", () => {
       "plugin:store|set",
       "plugin:store|save",
       "plugin:store|get",
+      // the update check
+      "plugin:store|get",
+      "plugin:store|get",
+      "plugin:store|set",
+      "plugin:store|save",
+      "log_line",
     ]);
     expect(page.core.calledAs("set_active_duration")).toEqual([["set_active_duration", { activeMin: 25 }]]);
     expect(page.core.calledAs("set_idle_threshold")).toEqual([["set_idle_threshold", { idleSecs: 300 }]]);
@@ -83,9 +89,11 @@ describe("start-up", () => {
     const names = page.core.names();
     expect(page.core.hidden).toBe(true);
     expect(names.indexOf("plugin:window|hide")).toBeGreaterThan(names.indexOf("get_version"));
-    expect(page.core.calledAs("log_line")).toEqual([
-      ["log_line", { message: "start-in-background: on — hiding window on this (fresh) launch" }],
+    expect(page.core.calledAs("log_line")[0]).toEqual([
+      "log_line",
+      { message: "start-in-background: on — hiding window on this (fresh) launch" },
     ]);
+    expect(names.indexOf("plugin:window|hide")).toBeLessThan(names.lastIndexOf("log_line"));
     await page.tick({ remaining: 2690 });
     expect(page.$("time").textContent).toBe("00:10");
   });
