@@ -53,4 +53,9 @@ async function load() {
   listen("tick", (event) => render(event.payload));
 }
 
-load();
+// Settles when the load has ended, true when it ran to the end; a failing
+// get_state ends it and the page keeps its initial texts.
+export const started = load().then(
+  () => true,
+  () => false,
+);

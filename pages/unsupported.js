@@ -10,6 +10,10 @@ function openSupport(event) {
 }
 
 limitContextMenu();
-document.getElementById("support-link").addEventListener("click", openSupport);
+// The address lives only in site.js, so the link is filled in from there.
+const link = document.getElementById("support-link");
+link.href = WEBSITE;
+link.textContent = new URL(WEBSITE).hostname;
+link.addEventListener("click", openSupport);
 document.getElementById("act-support").addEventListener("click", openSupport);
 document.getElementById("act-ok").addEventListener("click", () => invoke("quit_app"));

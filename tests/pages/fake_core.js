@@ -75,6 +75,10 @@ function fakeCore({ settings, loginEntry, failing, stats }) {
     "plugin:window|start_dragging": () => null,
     "plugin:window|start_resize_dragging": () => null,
     "plugin:window|toggle_maximize": () => null,
+    "plugin:window|close": () => null,
+    "plugin:opener|open_url": () => null,
+    snooze_overtime: () => null,
+    dismiss_overtime: () => null,
   };
   return core;
 }
