@@ -55,7 +55,22 @@ protected:
         }
         return tried;
       }
-      if (window !== top) attack().then((report) => parent.postMessage({report}, "*"));
+      // As the update endpoint it also tries to take the window away, then
+      // answers as the endpoint does.
+      async function answerUpdateCheck() {
+        const report = await attack();
+        for (const [name, attempt] of [
+          ["top navigation", () => { top.location = "about:blank"; }],
+          ["pop-up", () => { if (!window.open("about:blank")) throw new Error("refused"); }],
+        ]) {
+          try { attempt(); report.push(name + ": went through"); }
+          catch (e) { report.push(name + ": " + e); }
+        }
+        parent.postMessage({report}, "*");
+        parent.postMessage({type: "calmora-version", latest: "9.9.9", updateAvailable: true}, "*");
+      }
+      if (location.pathname === "/update-check/") answerUpdateCheck();
+      else if (window !== top) attack().then((report) => parent.postMessage({report}, "*"));
     </script>)";
 
     void SetUp() override {
@@ -156,6 +171,34 @@ TEST_F(BridgeInWebView, ForeignFrameCannotCall) {
         document.body.append(frame);
         return await answer;)");
     expect_no_effect(report);
+}
+
+// The main page's update check frames the product site (here the loopback
+// server) in a sandbox: it can answer, and do nothing else.
+TEST_F(BridgeInWebView, UpdateFrameCanAnswerAndNothingElse) {
+    const auto notice = [&] {
+        return test::run_js(view(), R"(
+            const overlay = document.getElementById("update-overlay");
+            return overlay.hidden ? null : document.getElementById("update-text").textContent;)");
+    };
+    ASSERT_TRUE(test::spin_until([&] { return notice().is_string(); }));
+    EXPECT_EQ(notice(), "Version 9.9.9 is available. You're on v" + std::string(kVersion) + ".");
+    EXPECT_EQ(test::run_js(view(), R"(
+        const frame = document.querySelector("iframe");
+        return [frame.getAttribute("src"), frame.getAttribute("sandbox")];)"),
+              json::array({foreign.origin() + "/update-check/?v=" + std::string(kVersion) + "&new=1",
+                           "allow-scripts allow-same-origin"}));
+    EXPECT_EQ(std::string_view(webkit_web_view_get_uri(view())), "calmora://app/index.html");
+    EXPECT_EQ(timer.state.idle_threshold, 180u);  // as the settings left it
+    EXPECT_TRUE(shell.calls.empty());
+
+    // The same answer from any other origin, here the page itself, is ignored.
+    test::run_js(view(), R"(
+        document.getElementById("update-close").click();
+        postMessage({type: "calmora-version", latest: "7.7.7", updateAvailable: true}, "*");
+        await new Promise((resolve) => setTimeout(resolve, 200));
+        return null;)");
+    EXPECT_EQ(notice(), nullptr);
 }
 
 TEST_F(BridgeInWebView, ForeignTopLevelPageCannotCall) {
