@@ -73,6 +73,27 @@ TEST_F(NoticeWindows, UnsupportedSystemWindowWhenNoIdleSourceWorks) {
     EXPECT_GE(rows[0].ended, asked);
 }
 
+TEST_F(NoticeWindows, UnsupportedNoticeQuitButtonEndsTheProgram) {
+    desktop_.env()
+        .set("WAYLAND_DISPLAY", (desktop_.home() / "no-such-wayland-socket").string())
+        .set("GDK_BACKEND", "x11");
+    auto& calmora = launch();
+    const auto window = wait_for_window("Calmora — unsupported system");
+    ASSERT_TRUE(window);
+    // The window shows before its page has loaded, and keys typed before
+    // that are lost: each try starts again from a click on the page's
+    // corner, then tabs past the link and "Get support" to "OK, quit".
+    const auto shown = [] { return shown_window("Calmora — unsupported system").has_value(); };
+    for (int tries = 0; tries < 20 && shown(); ++tries) {
+        run_command({"xdotool", "mousemove", std::to_string(window->x + 4), std::to_string(window->y + 4), "click",
+                     "1"});
+        type_keys(*window, {"Tab", "Tab", "Tab", "Return"});
+        eventually([&] { return !shown(); }, std::chrono::seconds(1), kLookAgain);
+    }
+    const auto exit_code = calmora.wait();
+    EXPECT_EQ(exit_code, 0);
+}
+
 TEST_F(NoticeWindows, BreakWindowOpensWhenIdleAndClosesOnReturn) {
     // The shortest idle threshold the main page passes on from its settings.
     std::filesystem::create_directories(desktop_.data_dir());

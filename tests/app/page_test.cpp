@@ -11,7 +11,7 @@ PageTest::PageTest() { desktop_.env().set("CALMORA_AUTOMATION", "1"); }
 
 void PageTest::SetUp() { start(); }
 
-void PageTest::start() { driver_.emplace(CALMORA_EXECUTABLE, std::vector<std::string>{}, driver_log()); }
+void PageTest::start() { driver_.emplace(program_, std::vector<std::string>{}, driver_log()); }
 
 void PageTest::restart() {
     driver_->end_session();

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 
 #include "app/app_test.h"
 #include "support/webdriver.h"
@@ -28,6 +29,9 @@ protected:
     bool main_page_loaded();
     // What the driver and the program it launched wrote.
     std::filesystem::path driver_log() const { return desktop_.home() / "webdriver.log"; }
+
+    // The program the driver starts; a test may choose a build of it made for tests.
+    std::string program_ = CALMORA_EXECUTABLE;
 
 private:
     std::optional<WebDriver> driver_;

@@ -10,7 +10,7 @@
 #include "shell/main_window.h"
 #include "shell/shell_plugins.h"
 #include "webview/desktop.h"
-#include "webview/loopback_server.h"
+#include "support/loopback_server.h"
 
 namespace calmora {
 namespace {

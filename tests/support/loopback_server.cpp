@@ -1,0 +1,69 @@
+#include "support/loopback_server.h"
+
+#include <stdexcept>
+
+namespace calmora::test {
+
+LoopbackServer::LoopbackServer(std::string html, guint16 port)
+    : html_(std::move(html)), context_(g_main_context_new()), loop_(g_main_loop_new(context_, FALSE)) {
+    // The listener accepts from the context that is the thread default when it starts.
+    g_main_context_push_thread_default(context_);
+    service_ = g_threaded_socket_service_new(4);
+    g_autoptr(GInetAddress) loopback = g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4);
+    g_autoptr(GSocketAddress) address = g_inet_socket_address_new(loopback, port);
+    g_autoptr(GSocketAddress) bound = nullptr;
+    const bool listening = g_socket_listener_add_address(G_SOCKET_LISTENER(service_), address, G_SOCKET_TYPE_STREAM,
+                                                         G_SOCKET_PROTOCOL_TCP, nullptr, &bound, nullptr);
+    if (listening) {
+        port_ = g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(bound));
+        g_signal_connect(service_, "run", G_CALLBACK(serve), this);
+        g_socket_service_start(service_);
+    }
+    g_main_context_pop_thread_default(context_);
+    if (!listening) {
+        g_object_unref(service_);
+        g_main_loop_unref(loop_);
+        g_main_context_unref(context_);
+        throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(port));
+    }
+    thread_ = std::thread([this] {
+        g_main_context_push_thread_default(context_);
+        g_main_loop_run(loop_);
+        g_main_context_pop_thread_default(context_);
+    });
+}
+
+LoopbackServer::~LoopbackServer() {
+    g_socket_service_stop(service_);
+    g_socket_listener_close(G_SOCKET_LISTENER(service_));
+    g_main_context_invoke(
+        context_, +[](gpointer loop) -> gboolean {
+            g_main_loop_quit(static_cast<GMainLoop*>(loop));
+            return G_SOURCE_REMOVE;
+        },
+        loop_);
+    thread_.join();
+    g_object_unref(service_);
+    g_main_loop_unref(loop_);
+    g_main_context_unref(context_);
+}
+
+gboolean LoopbackServer::serve(GThreadedSocketService*, GSocketConnection* connection, GObject*, gpointer self) {
+    const auto& html = static_cast<LoopbackServer*>(self)->html_;
+    GInputStream* in = g_io_stream_get_input_stream(G_IO_STREAM(connection));
+    g_autoptr(GDataInputStream) lines = g_data_input_stream_new(in);
+    g_filter_input_stream_set_close_base_stream(G_FILTER_INPUT_STREAM(lines), FALSE);
+    // Read the request head up to its empty line.
+    for (;;) {
+        gsize length = 0;
+        g_autofree char* line = g_data_input_stream_read_line(lines, &length, nullptr, nullptr);
+        if (!line || length == 0 || (length == 1 && line[0] == '\r')) break;
+    }
+    const std::string reply = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
+                              std::to_string(html.size()) + "\r\nConnection: close\r\n\r\n" + html;
+    GOutputStream* out = g_io_stream_get_output_stream(G_IO_STREAM(connection));
+    g_output_stream_write_all(out, reply.data(), reply.size(), nullptr, nullptr, nullptr);
+    return TRUE;
+}
+
+}  // namespace calmora::test
