@@ -3,6 +3,8 @@
 #include <fstream>
 #include <iostream>
 
+#include "base/app_info.h"
+#include "support/child_process.h"
 #include "support/temp_dir.h"
 
 namespace calmora::test {
@@ -16,6 +18,17 @@ void PageTest::start() { driver_.emplace(program_, std::vector<std::string>{}, d
 void PageTest::restart() {
     driver_->end_session();
     driver_.reset();
+    // The driver ends the program, but not at once: a new copy started
+    // while the old one still holds the application's bus name would only
+    // hand over to it and end.
+    ASSERT_TRUE(eventually(
+        [] {
+            const auto reply = output_of({"dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                                          "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
+                                          "string:" + std::string(kAppId)});
+            return reply && reply->find("boolean false") != std::string::npos;
+        },
+        kAppears, kLookAgain));
     start();
 }
 
