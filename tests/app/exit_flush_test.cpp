@@ -32,8 +32,10 @@ TEST_P(ExitFlush, WritesTheActivePhaseUpToTheExit) {
     const auto main = wait_for_window("Calmora");
     ASSERT_TRUE(main);
     ASSERT_TRUE(main_page_ready());
-    // A phase shorter than a second leaves no row.
-    while (now() < launched + 2) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // A phase shorter than a second leaves no row. The phase begins at
+    // start-up, which under a sanitizer and load can take seconds.
+    const int64_t ready = now();
+    while (now() < ready + 2) std::this_thread::sleep_for(std::chrono::milliseconds(100));
 
     const int64_t asked = now();
     ask_to_quit(calmora, *main);
