@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds Calmora and takes screenshots of its pages on a private Xvfb
-# desktop: build/screenshots/{main,main-help,settings,widget,break}.png.
+# desktop: build/screenshots/{main,main-help,settings,widget,break,overtime,update}.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${BUILD_DIR:-build}

@@ -1,10 +1,12 @@
 // Screenshots of the real program under Xvfb, for people to look at: the
-// main page, a help bubble, the settings overlay, the widget view and the
-// break window. scripts/screenshots.sh builds and runs this; the pictures
+// main page, a help bubble, the settings overlay, the widget view, the break
+// window in a break and in overtime, and the update notice.
+// scripts/screenshots.sh builds and runs this; the pictures
 // go to $CALMORA_SCREENSHOTS.
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +16,7 @@
 #include "app/desktop_windows.h"
 #include "app/page_test.h"
 #include "support/child_process.h"
+#include "support/loopback_server.h"
 
 namespace calmora::test {
 namespace {
@@ -27,10 +30,28 @@ protected:
         if (!dir) GTEST_SKIP() << "set CALMORA_SCREENSHOTS to the folder for the pictures";
         out_ = dir;
         std::filesystem::create_directories(out_);
-        // A break comes after eight idle seconds, for the break window picture.
-        store_settings(R"({ "idleSecs": 8, "autostartInitialized": true, "autostartMarkerSynced": true })");
+        store_settings(settings());
         PageTest::SetUp();
         ASSERT_TRUE(main_page_loaded());
+    }
+    // A break comes after eight idle seconds, for the break window picture.
+    virtual std::string settings() const {
+        return R"({ "idleSecs": 8, "telemetryEnabled": false, "autostartInitialized": true,
+                    "autostartMarkerSynced": true })";
+    }
+    // The driver's window showing the page titled `title`, once it exists.
+    void switch_to(const std::string& title) {
+        std::string found;
+        ASSERT_TRUE(eventually(
+            [&] {
+                for (const auto& handle : driver().window_handles()) {
+                    driver().switch_to_window(handle);
+                    if (driver().execute("return document.title;") == title) found = handle;
+                }
+                return !found.empty();
+            },
+            std::chrono::seconds(120), std::chrono::milliseconds(500)));
+        driver().switch_to_window(found);
     }
 
     void shoot(const std::string& name) {
@@ -67,19 +88,53 @@ TEST_F(Screenshots, OfThePages) {
     shoot("widget");
 
     // Nobody touches the desktop now: the break window opens.
-    std::string alert;
-    ASSERT_TRUE(eventually(
-        [&] {
-            for (const auto& handle : driver().window_handles()) {
-                driver().switch_to_window(handle);
-                if (driver().execute("return document.title;") == "Calmora — break") alert = handle;
-            }
-            return !alert.empty();
-        },
-        kAppears, std::chrono::milliseconds(500)));
-    driver().switch_to_window(alert);
+    switch_to("Calmora — break");
     std::this_thread::sleep_for(std::chrono::seconds(3));
     shoot("break");
+}
+
+// A one-minute session kept busy by the pointer runs into overtime.
+class OvertimeScreenshot : public Screenshots {
+    std::string settings() const override {
+        return R"({ "activeMin": 1, "telemetryEnabled": false, "autostartInitialized": true,
+                    "autostartMarkerSynced": true })";
+    }
+};
+
+TEST_F(OvertimeScreenshot, OfTheBreakWindowInOvertime) {
+    std::atomic<bool> busy = true;
+    std::thread person([&] {
+        for (int i = 0; busy; ++i) {
+            move_pointer(600 + i % 2, 500);
+            std::this_thread::sleep_for(std::chrono::seconds(2));
+        }
+    });
+    switch_to("Calmora — break");
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    shoot("overtime");
+    busy = false;
+    person.join();
+}
+
+// The update notice, from a build of the program whose web site is a
+// loopback server answering as the real one does.
+class UpdateScreenshot : public Screenshots {
+protected:
+    UpdateScreenshot() { program_ = CALMORA_LOOPBACK_SITE_EXECUTABLE; }
+    std::string settings() const override {
+        return R"({ "autostartInitialized": true, "autostartMarkerSynced": true })";
+    }
+    LoopbackServer endpoint{R"(<!doctype html><script>
+        parent.postMessage({type: "calmora-version", latest: "1.1.0", updateAvailable: true}, "*");
+    </script>)",
+                            CALMORA_LOOPBACK_SITE_PORT};
+};
+
+TEST_F(UpdateScreenshot, OfTheUpdateNotice) {
+    ASSERT_TRUE(move_pointer(0, 0));
+    ASSERT_TRUE(eventually([&] { return driver().execute("return !document.getElementById('update-overlay').hidden;") == true; },
+                           kAppears, kLookAgain));
+    shoot("update");
 }
 
 }  // namespace
