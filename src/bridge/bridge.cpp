@@ -1,6 +1,7 @@
 #include "bridge/bridge.h"
 
 #include "bridge/access_list.h"
+#include "bridge/json_limits.h"
 
 namespace calmora {
 
@@ -35,12 +36,12 @@ bool is_own_page(std::string_view page_uri) {
 CommandReply route_bridge_call(std::string_view label, std::string_view page_uri, std::string_view message,
                                CommandContext& commands, PluginHost& plugins) {
     if (!is_own_page(page_uri)) return refused("calls are accepted only from the program's own pages");
-    const json call = json::parse(message, nullptr, /*allow_exceptions=*/false);
+    json call = parse_limited_json(message, kMaxMessageBytes);
     if (!call.is_object() || !call.contains("cmd") || !call["cmd"].is_string()) {
         return {Kind::BadArguments, "malformed bridge call"};
     }
     const auto cmd = call["cmd"].get<std::string>();
-    const json args = call.contains("args") ? call["args"] : json::object();
+    const json args = call.contains("args") ? std::move(call["args"]) : json::object();
     if (cmd.starts_with(kPluginPrefix)) return route_plugin(label, cmd, args, plugins);
     return dispatch_command(cmd, args, commands);
 }

@@ -10,6 +10,7 @@
 #include "base/log.h"
 #include "base/unique_fd.h"
 #include "base/write_atomically.h"
+#include "bridge/json_limits.h"
 
 namespace calmora {
 
@@ -37,7 +38,7 @@ FileContents read_contents(const std::filesystem::path& path) {
     if (!fd) return {.unreadable = errno != ENOENT};
     std::string text;
     if (!read_all(fd.get(), text)) return {.unreadable = true};
-    auto parsed = Json::parse(text, nullptr, false);
+    auto parsed = parse_limited_json<Json>(text, kMaxStoreFileBytes);
     if (!parsed.is_object()) return {.unreadable = true};
     return {.object = std::move(parsed)};
 }

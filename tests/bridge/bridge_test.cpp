@@ -93,5 +93,24 @@ TEST_F(BridgeTest, MalformedCallsAndUnknownNames) {
     EXPECT_EQ(call("alert", R"({"id":1,"cmd":"get_version"})").payload, "\"" + std::string(kVersion) + "\"");
 }
 
+// Copying or writing out a deeply nested value recurses; such messages, and
+// messages far larger than any page sends, are refused before they are parsed.
+TEST_F(BridgeTest, OversizedAndDeeplyNestedCallsAreRefusedWhole) {
+    const auto nested = [](std::size_t levels) {
+        return R"({"id":1,"cmd":"get_state","args":{"x":)" + std::string(levels, '[') + std::string(levels, ']') +
+               "}}";
+    };
+    EXPECT_EQ(call("main", nested(62)).kind, Kind::Resolved);
+    EXPECT_EQ(call("main", nested(63)).kind, Kind::BadArguments);
+    EXPECT_EQ(call("main", nested(100000)).kind, Kind::BadArguments);
+
+    const auto padded = [](std::size_t size) {
+        const std::string head = R"({"id":1,"cmd":"get_state","args":{"pad":")", tail = R"("}})";
+        return head + std::string(size - head.size() - tail.size(), 'a') + tail;
+    };
+    EXPECT_EQ(call("main", padded(64 * 1024)).kind, Kind::Resolved);
+    EXPECT_EQ(call("main", padded(64 * 1024 + 1)).kind, Kind::BadArguments);
+}
+
 }  // namespace
 }  // namespace calmora

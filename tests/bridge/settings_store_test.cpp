@@ -82,6 +82,9 @@ TEST_F(SettingsStoreTest, SaveCreatesTheMissingFoldersAndLeavesNoTemporaryFile) 
 }
 
 TEST_F(SettingsStoreTest, UnreadableFileIsKeptAsBadOnceThenReplaced) {
+    // Values too deep to copy or write out safely, and a file too large.
+    const std::string deep = "{\"k\": " + std::string(100000, '[') + std::string(100000, ']') + "}";
+    const std::string large = "{\"k\": \"" + std::string(1024 * 1024, 'a') + "\"}";
     const struct {
         const char* what;
         std::string_view bytes;
@@ -92,6 +95,8 @@ TEST_F(SettingsStoreTest, UnreadableFileIsKeptAsBadOnceThenReplaced) {
         {"not JSON", "activeMin=30"},
         {"empty", ""},
         {"invalid UTF-8", "{\"k\": \"\xff\"}"},
+        {"nested 100,000 deep", deep},
+        {"over 1 MiB", large},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
