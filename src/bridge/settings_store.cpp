@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "base/log.h"
+#include "base/private_dir.h"
 #include "base/unique_fd.h"
 #include "base/write_atomically.h"
 #include "bridge/json_limits.h"
@@ -100,9 +101,9 @@ void SettingsStore::reload() {
 }
 
 std::expected<void, std::string> SettingsStore::save() {
-    std::error_code error;
-    std::filesystem::create_directories(dir_, error);
-    if (error) return std::unexpected("could not create " + dir_.string() + ": " + error.message());
+    if (const auto error = create_private_dir(dir_)) {
+        return std::unexpected("could not create " + dir_.string() + ": " + error.message());
+    }
     if (file_unreadable_) {
         if (auto kept = keep_unreadable_file(); !kept) return kept;
     }

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "base/log.h"
+#include "base/private_dir.h"
 
 namespace calmora {
 
@@ -18,8 +19,7 @@ std::optional<Db> open_phase_log(const std::expected<std::filesystem::path, std:
         logf("no app data dir ({}); phase logging disabled", data_dir.error());
         return std::nullopt;
     }
-    std::error_code ignored;  // a failure shows up when the database opens
-    std::filesystem::create_directories(*data_dir, ignored);
+    create_private_dir(*data_dir);  // a failure shows up when the database opens
     const auto path = (*data_dir / "calmora.db").string();
     auto db = Db::open(path);
     if (!db) {

@@ -10,6 +10,7 @@
 #include "base/app_info.h"
 #include "base/clock.h"
 #include "base/log.h"
+#include "base/private_dir.h"
 #include "bridge/app_data_dir.h"
 #include "bridge/bridge.h"
 #include "bridge/settings_store.h"
@@ -185,8 +186,7 @@ void App::open_stats_db() {
         logf("no app data dir for stats DB ({})", dir.error());
         return;
     }
-    std::error_code ignored;  // a failure shows up when the database opens
-    std::filesystem::create_directories(*dir, ignored);
+    create_private_dir(*dir);  // a failure shows up when the database opens
     auto db = Db::open((*dir / "calmora.db").string());
     if (!db) {
         logf("stats DB open failed: {}", db.error());

@@ -1,0 +1,18 @@
+#include "base/private_dir.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+
+namespace calmora {
+
+std::error_code create_private_dir(const std::filesystem::path& dir) {
+    std::error_code error;
+    if (std::filesystem::is_directory(dir, error)) return {};
+    std::filesystem::create_directories(dir.parent_path(), error);
+    if (error) return error;
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return {errno, std::generic_category()};
+    return {};
+}
+
+}  // namespace calmora
