@@ -39,6 +39,7 @@ TEST(PrivateDir, CreatedForItsOwnerOnlyWithParentsAsUsual) {
     fs::create_directory(blocked.parent_path());
     { std::ofstream(blocked) << "x"; }
     EXPECT_TRUE(create_private_dir(blocked / "sub"));
+    EXPECT_TRUE(create_private_dir(blocked));
     ::umask(old_mask);
 }
 
