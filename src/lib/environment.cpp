@@ -10,6 +10,7 @@
 
 #include "base/app_info.h"
 #include "base/log.h"
+#include "base/outside_text.h"
 
 namespace calmora {
 
@@ -22,7 +23,10 @@ std::optional<std::string> utf8_var(const EnvLookup& env, const char* name) {
     return value;
 }
 
-std::string shown(const EnvLookup& env, const char* name) { return utf8_var(env, name).value_or("<unset>"); }
+std::string shown(const EnvLookup& env, const char* name) {
+    const auto value = utf8_var(env, name);
+    return value ? escape_outside_text(*value) : "<unset>";
+}
 
 bool set_and_not_empty(const EnvLookup& env, const char* name) {
     const auto value = env(name);
@@ -65,7 +69,7 @@ std::string os_detail_line() {
     const auto os = read_os_release();
     auto get = [&](const char* key, const char* fallback) {
         const auto it = os.find(key);
-        return it != os.end() && !it->second.empty() ? it->second : std::string(fallback);
+        return it != os.end() && !it->second.empty() ? escape_outside_text(it->second) : std::string(fallback);
     };
     return log_format("environment: os-detail={} (type={}, edition={}, bitness={}-bit)", get("PRETTY_NAME", "Linux"),
                       get("NAME", "Linux"), get("VARIANT", "<unknown>"), sizeof(void*) * 8);
@@ -94,7 +98,7 @@ std::string detect_compositor(const EnvLookup& env) {
     if (upper.find("GNOME") != std::string::npos) return "Mutter (GNOME)";
     if (upper.find("SWAY") != std::string::npos) return "Sway";
     if (upper.find("HYPRLAND") != std::string::npos) return "Hyprland";
-    if (!desktop.empty()) return desktop;
+    if (!desktop.empty()) return escape_outside_text(desktop);
     return "unknown";
 }
 

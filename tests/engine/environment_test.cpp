@@ -68,5 +68,14 @@ TEST(Environment, AutostartedFlagMustMatchExactly) {
     EXPECT_FALSE(has_autostarted_flag(Args{"calmora", "--Autostarted"}));
 }
 
+// Values from outside cannot forge a log line or reach the terminal.
+TEST(Environment, OutsideValuesAreEscaped) {
+    const auto lines = environment_lines(false, lookup({{"XDG_CURRENT_DESKTOP", "X\n[2026-12-16] [calmora] forged"},
+                                                        {"DISPLAY", ":0\x1b[2J"}}));
+    for (const auto& line : lines) EXPECT_EQ(line.find_first_of("\n\x1b"), std::string::npos) << line;
+    EXPECT_NE(lines[2].find("desktop=X\\n[2026-12-16] [calmora] forged"), std::string::npos) << lines[2];
+    EXPECT_NE(lines[3].find("DISPLAY=:0\\x1b[2J"), std::string::npos) << lines[3];
+}
+
 }  // namespace
 }  // namespace calmora

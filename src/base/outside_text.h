@@ -1,0 +1,19 @@
+#pragma once
+// Text from outside the program (environment variables, the system's own
+// description) spliced into a log line: it must not start a line of its own
+// or reach the terminal as a control sequence.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace calmora {
+
+inline constexpr std::size_t kMaxOutsideTextBytes = 256;
+
+// The first 256 bytes of `text` (whole characters only), with control
+// characters (C0, DEL, C1) written as escapes: "\n", "\t", "\x1b", "\u0085";
+// bytes that are not UTF-8 as "\xff".
+std::string escape_outside_text(std::string_view text);
+
+}  // namespace calmora
