@@ -36,6 +36,21 @@ TEST(UrlPolicy, AllowsOnlyWebMailAndPhoneSchemes) {
         {"ht tp://calmora.app", false},
         {"https://calmora.app/\nfile:///etc/passwd", false},
         {std::string("https://calmora.app/\0x", 22), false},
+        // Web addresses need a host and no user name; nothing may hide how they read.
+        {"https://calmora.app/download?from=1.0.2#top", true},
+        {"https:evil", false},
+        {"https:/evil.example", false},
+        {"https://", false},
+        {"https://a b", false},
+        {"https://calmora.app@evil.example/", false},
+        {"https://user:pw@calmora.app/", false},
+        {"https://calmora.app/\xc2\x85", false},
+        {"https://calmora.app/\xe2\x80\xae/exe.txt", false},
+        {"https://calmora.app/\xe2\x81\xa6x", false},
+        {"https://calmora.app/\xff", false},
+        {"https://calmora.app/" + std::string(2048 - 20, 'a'), true},
+        {"https://calmora.app/" + std::string(2048 - 19, 'a'), false},
+        {"mailto:hello@calmora.app?subject=Hi", true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(url_allowed(c.url), c.allowed) << testing::PrintToString(c.url);
