@@ -1,5 +1,6 @@
 #include "bridge/login_entry.h"
 
+#include <glib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,6 +42,11 @@ std::string exec_argument(std::string_view path) {
     return out;
 }
 
+bool is_inside(const std::filesystem::path& file, const std::filesystem::path& folder) {
+    const auto relative = file.lexically_normal().lexically_relative(folder.lexically_normal());
+    return !relative.empty() && *relative.begin() != ".." && relative != ".";
+}
+
 std::string system_error(std::string_view what, const std::filesystem::path& path) {
     return std::string(what) + " " + path.string() + ": " + std::strerror(errno);
 }
@@ -50,6 +56,10 @@ std::string system_error(std::string_view what, const std::filesystem::path& pat
 std::expected<std::string, std::string> login_entry_content(std::string_view program_path) {
     if (has_control_char(program_path)) {
         return std::unexpected("program path contains control characters");
+    }
+    // The entry is UTF-8 text: a path that is not could not be read back.
+    if (!g_utf8_validate(program_path.data(), static_cast<gssize>(program_path.size()), nullptr)) {
+        return std::unexpected("program path is not valid UTF-8");
     }
     const std::string name(kProductName);
     return "[Desktop Entry]\n"
@@ -91,10 +101,25 @@ bool is_login_entry_enabled(const std::filesystem::path& home) {
     return ::lstat(login_entry_path(home).c_str(), &st) == 0;
 }
 
-std::string login_program_path(const EnvLookup& env) {
-    if (auto appimage = env("APPIMAGE"); appimage && !appimage->empty()) return *appimage;
+std::filesystem::path running_program() {
     std::error_code ignored;
-    return std::filesystem::read_symlink("/proc/self/exe", ignored).string();
+    return std::filesystem::read_symlink("/proc/self/exe", ignored);
+}
+
+std::string login_program_path(const EnvLookup& env, const std::filesystem::path& running) {
+    const auto appimage = env("APPIMAGE");
+    const auto appdir = env("APPDIR");
+    if (appimage && !appimage->empty() && appdir && !appdir->empty() && is_inside(running, *appdir)) {
+        return *appimage;
+    }
+    constexpr std::string_view kDeleted = " (deleted)";
+    std::string path = running.string();
+    if (path.ends_with(kDeleted)) {
+        std::string replaced = path.substr(0, path.size() - kDeleted.size());
+        std::error_code ignored;
+        if (std::filesystem::is_regular_file(replaced, ignored)) return replaced;
+    }
+    return path;
 }
 
 }  // namespace calmora

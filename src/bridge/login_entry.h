@@ -25,7 +25,13 @@ std::expected<void, std::string> disable_login_entry(const std::filesystem::path
 
 bool is_login_entry_enabled(const std::filesystem::path& home);
 
-// $APPIMAGE when running from an AppImage, else the running program file.
-std::string login_program_path(const EnvLookup& env);
+// The running program file, as /proc/self/exe names it.
+std::filesystem::path running_program();
+
+// $APPIMAGE when this program runs from that AppImage ($APPDIR is set and
+// `running` lies inside it: the variable also reaches every program an
+// AppImage starts), else `running`. After an upgrade replaced the running
+// file, `running` ends in " (deleted)": the file now at that path is named.
+std::string login_program_path(const EnvLookup& env, const std::filesystem::path& running = running_program());
 
 }  // namespace calmora

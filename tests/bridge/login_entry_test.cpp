@@ -101,14 +101,47 @@ TEST_F(LoginEntryFiles, FailuresLeaveNoEntry) {
     EXPECT_FALSE(is_login_entry_enabled(home.path()));
 }
 
-TEST(LoginEntry, ProgramPathPrefersAppImage) {
-    auto env = [](const char* name) -> std::optional<std::string> {
-        if (std::string(name) == "APPIMAGE") return "/home/u/Calmora.AppImage";
-        return std::nullopt;
+TEST(LoginEntry, ProgramPathIsTheAppImageOnlyWhenRunningFromIt) {
+    const struct {
+        const char* appdir;  // null: unset
+        const char* running;
+        const char* named;
+    } cases[] = {
+        {"/tmp/.mount_CalmoXy", "/tmp/.mount_CalmoXy/usr/bin/calmora", "/home/u/Calmora.AppImage"},
+        {nullptr, "/usr/bin/calmora", "/usr/bin/calmora"},
+        {"", "/usr/bin/calmora", "/usr/bin/calmora"},
+        // A terminal started from some AppImage passes both on to us.
+        {"/tmp/.mount_TermAb", "/usr/bin/calmora", "/usr/bin/calmora"},
+        {"/tmp/.mount_Calmo", "/tmp/.mount_CalmoXy/usr/bin/calmora", "/tmp/.mount_CalmoXy/usr/bin/calmora"},
     };
-    EXPECT_EQ(login_program_path(env), "/home/u/Calmora.AppImage");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.running);
+        const auto env = [&](const char* name) -> std::optional<std::string> {
+            if (std::string(name) == "APPIMAGE") return "/home/u/Calmora.AppImage";
+            if (std::string(name) == "APPDIR" && c.appdir) return c.appdir;
+            return std::nullopt;
+        };
+        EXPECT_EQ(login_program_path(env, c.running), c.named);
+    }
     const auto own = login_program_path([](const char*) { return std::optional<std::string>(); });
     EXPECT_TRUE(own.ends_with("/bridge_tests")) << own;
+}
+
+// After an upgrade the running file is gone and /proc/self/exe says so.
+TEST(LoginEntry, ProgramPathAfterAnUpgradeNamesTheNewFile) {
+    test::TempDir dir;
+    const auto program = dir.path() / "calmora";
+    const auto none = [](const char*) { return std::optional<std::string>(); };
+    EXPECT_EQ(login_program_path(none, program.string() + " (deleted)"), program.string() + " (deleted)");
+    std::ofstream(program) << "new build";
+    EXPECT_EQ(login_program_path(none, program.string() + " (deleted)"), program.string());
+}
+
+TEST(LoginEntry, ProgramPathThatIsNotUtf8IsRefused) {
+    test::TempDir home;
+    EXPECT_FALSE(login_entry_content("/opt/calm\xffora").has_value());
+    EXPECT_FALSE(enable_login_entry(home.path(), "/opt/calm\xffora").has_value());
+    EXPECT_FALSE(is_login_entry_enabled(home.path()));
 }
 
 }  // namespace
