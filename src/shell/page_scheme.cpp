@@ -54,6 +54,9 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
     webkit_uri_scheme_response_set_content_type(response, content_type(path));
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     soup_message_headers_append(headers, "Content-Security-Policy", scheme->policy.c_str());
+    // With nosniff the type must be in the headers too, or scripts are refused.
+    soup_message_headers_set_content_type(headers, content_type(path), nullptr);
+    soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
     webkit_uri_scheme_response_set_http_headers(response, headers);  // takes ownership
     webkit_uri_scheme_request_finish_with_response(request, response);
 }
@@ -61,8 +64,11 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
 }  // namespace
 
 void register_page_scheme(WebKitWebContext* context, const std::string& frame_origin) {
-    auto* data = new SchemeData{"default-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:; "
-                                "frame-src " + frame_origin + "; object-src 'none'; base-uri 'none'",
+    // Styles come from style.css and the scripts' CSSOM writes only; no page
+    // submits a form or may itself be framed.
+    auto* data = new SchemeData{"default-src 'self'; style-src 'self'; img-src 'self' data:; frame-src " +
+                                    frame_origin +
+                                    "; object-src 'none'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'",
                                 "export const WEBSITE = " + nlohmann::json(frame_origin).dump() + ";\n"};
     webkit_web_context_register_uri_scheme(context, "calmora", serve, data,
                                            [](gpointer p) { delete static_cast<SchemeData*>(p); });

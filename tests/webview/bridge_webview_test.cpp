@@ -142,6 +142,35 @@ TEST_F(BridgeInWebView, OwnPageCallsAndRefusals) {
     EXPECT_FALSE(std::filesystem::exists(test::Desktop::data_dir().parent_path() / "evil.json"));
 }
 
+// The pages' own responses keep them to their own styles and scripts: no
+// inline styles, no forms, no framing by others, no content sniffing.
+TEST_F(BridgeInWebView, PagesComeWithATightContentPolicy) {
+    const auto headers = test::run_js(view(), R"(
+        const response = await fetch("calmora://app/index.html");
+        return [response.headers.get("Content-Security-Policy"), response.headers.get("X-Content-Type-Options")];)");
+    const auto policy = headers[0].get<std::string>();
+    for (const char* part : {"default-src 'self'", "style-src 'self';", "form-action 'none'", "frame-ancestors 'none'",
+                             "object-src 'none'", "base-uri 'none'"}) {
+        EXPECT_NE(policy.find(part), std::string::npos) << part << " in " << policy;
+    }
+    EXPECT_EQ(policy.find("unsafe-inline"), std::string::npos) << policy;
+    EXPECT_EQ(headers[1], "nosniff");
+    // What the pages do with styles still works: writes through the CSSOM.
+    EXPECT_EQ(test::run_js(view(), R"(
+        const ring = document.getElementById("ring-progress");
+        return [ring.style.strokeDasharray !== "", getComputedStyle(ring).strokeDasharray !== "none"];)"),
+              json::array({true, true}));
+    // An inline style is not applied.
+    EXPECT_NE(test::run_js(view(), R"(
+        const probe = document.createElement("div");
+        probe.setAttribute("style", "width: 123px");
+        document.body.append(probe);
+        const width = getComputedStyle(probe).width;
+        probe.remove();
+        return width;)"),
+              "123px");
+}
+
 // A reload would run the page's start-up again, and the main page's restarts
 // the session in progress: neither the page nor the native side may reload.
 TEST_F(BridgeInWebView, NoPageIsReloaded) {
