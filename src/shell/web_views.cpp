@@ -192,6 +192,10 @@ WebKitWebView* WebViews::create(const std::string& label, const std::string& pag
         "enable-developer-extras", FALSE, "enable-page-cache", FALSE, "enable-html5-local-storage", FALSE,
         "enable-html5-database", FALSE, "enable-back-forward-navigation-gestures", FALSE,
         "javascript-can-open-windows-automatically", FALSE,
+        // Features no page uses stay off, so nothing can reach them.
+        "enable-webgl", FALSE, "enable-media", FALSE, "enable-mediasource", FALSE, "enable-webaudio", FALSE,
+        "enable-media-stream", FALSE, "enable-fullscreen", FALSE,
+        "enable-site-specific-quirks", FALSE,
         // Without a GPU, GL compositing runs in software and costs the web
         // process about 70 MiB; these small pages look the same without it.
         "hardware-acceleration-policy", WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER, nullptr);

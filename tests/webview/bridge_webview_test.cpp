@@ -171,6 +171,21 @@ TEST_F(BridgeInWebView, PagesComeWithATightContentPolicy) {
               "123px");
 }
 
+TEST_F(BridgeInWebView, FeaturesNoPageUsesAreOff) {
+    WebKitSettings* settings = webkit_web_view_get_settings(view());
+    EXPECT_FALSE(webkit_settings_get_enable_webgl(settings));
+    EXPECT_FALSE(webkit_settings_get_enable_media(settings));
+    EXPECT_FALSE(webkit_settings_get_enable_mediasource(settings));
+    EXPECT_FALSE(webkit_settings_get_enable_webaudio(settings));
+    EXPECT_FALSE(webkit_settings_get_enable_media_stream(settings));
+    EXPECT_FALSE(webkit_settings_get_enable_fullscreen(settings));
+    EXPECT_FALSE(webkit_settings_get_enable_site_specific_quirks(settings));
+    EXPECT_EQ(test::run_js(view(), R"(
+        return [document.createElement("canvas").getContext("webgl") === null, typeof AudioContext,
+                typeof navigator.mediaDevices];)"),
+              json::array({true, "undefined", "undefined"}));
+}
+
 // A reload would run the page's start-up again, and the main page's restarts
 // the session in progress: neither the page nor the native side may reload.
 TEST_F(BridgeInWebView, NoPageIsReloaded) {
