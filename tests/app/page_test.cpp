@@ -1,5 +1,6 @@
 #include "app/page_test.h"
 
+#include <csignal>
 #include <fstream>
 #include <iostream>
 
@@ -15,20 +16,33 @@ void PageTest::SetUp() { start(); }
 
 void PageTest::start() { driver_.emplace(program_, std::vector<std::string>{}, driver_log()); }
 
+namespace {
+
+// The bus reply about the application's name, from the bus itself.
+std::optional<std::string> ask_bus(const char* method) {
+    return output_of({"dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                      std::string("org.freedesktop.DBus.") + method, "string:" + std::string(kAppId)});
+}
+
+bool name_released() {
+    const auto reply = ask_bus("NameHasOwner");
+    return reply && reply->find("boolean false") != std::string::npos;
+}
+
+}  // namespace
+
 void PageTest::restart() {
     driver_->end_session();
     driver_.reset();
-    // The driver ends the program, but not at once: a new copy started
+    // The driver ends the program, but not always at once: a new copy started
     // while the old one still holds the application's bus name would only
-    // hand over to it and end.
-    ASSERT_TRUE(eventually(
-        [] {
-            const auto reply = output_of({"dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
-                                          "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
-                                          "string:" + std::string(kAppId)});
-            return reply && reply->find("boolean false") != std::string::npos;
-        },
-        kAppears, kLookAgain));
+    // hand over to it and end. One that lingers is asked to end.
+    if (!eventually(name_released, std::chrono::seconds(5), kLookAgain)) {
+        const auto reply = ask_bus("GetConnectionUnixProcessID");
+        const auto at = reply ? reply->find("uint32 ") : std::string::npos;
+        if (at != std::string::npos) ::kill(std::stoi(reply->substr(at + 7)), SIGTERM);
+    }
+    ASSERT_TRUE(eventually(name_released, kAppears, kLookAgain));
     start();
 }
 

@@ -8,7 +8,9 @@ LoopbackServer::LoopbackServer(std::string html, guint16 port)
     : html_(std::move(html)), context_(g_main_context_new()), loop_(g_main_loop_new(context_, FALSE)) {
     // The listener accepts from the context that is the thread default when it starts.
     g_main_context_push_thread_default(context_);
-    service_ = g_threaded_socket_service_new(4);
+    // Connections are served one at a time on the server's own thread, so
+    // nothing of the service is left running once that thread has ended.
+    service_ = g_socket_service_new();
     g_autoptr(GInetAddress) loopback = g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4);
     g_autoptr(GSocketAddress) address = g_inet_socket_address_new(loopback, port);
     g_autoptr(GSocketAddress) bound = nullptr;
@@ -16,7 +18,7 @@ LoopbackServer::LoopbackServer(std::string html, guint16 port)
                                                          G_SOCKET_PROTOCOL_TCP, nullptr, &bound, nullptr);
     if (listening) {
         port_ = g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(bound));
-        g_signal_connect(service_, "run", G_CALLBACK(serve), this);
+        g_signal_connect(service_, "incoming", G_CALLBACK(serve), this);
         g_socket_service_start(service_);
     }
     g_main_context_pop_thread_default(context_);
@@ -48,7 +50,7 @@ LoopbackServer::~LoopbackServer() {
     g_main_context_unref(context_);
 }
 
-gboolean LoopbackServer::serve(GThreadedSocketService*, GSocketConnection* connection, GObject*, gpointer self) {
+gboolean LoopbackServer::serve(GSocketService*, GSocketConnection* connection, GObject*, gpointer self) {
     const auto& html = static_cast<LoopbackServer*>(self)->html_;
     GInputStream* in = g_io_stream_get_input_stream(G_IO_STREAM(connection));
     g_autoptr(GDataInputStream) lines = g_data_input_stream_new(in);

@@ -22,7 +22,7 @@ public:
     std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
 
 private:
-    static gboolean serve(GThreadedSocketService*, GSocketConnection* connection, GObject*, gpointer self);
+    static gboolean serve(GSocketService*, GSocketConnection* connection, GObject*, gpointer self);
 
     std::string html_;
     GMainContext* context_ = nullptr;
