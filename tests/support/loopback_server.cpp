@@ -31,6 +31,10 @@ LoopbackServer::LoopbackServer(std::string html, guint16 port)
     thread_ = std::thread([this] {
         g_main_context_push_thread_default(context_);
         g_main_loop_run(loop_);
+        // The stopped service's cancelled accept finishes here; left
+        // undispatched, its task would never be freed.
+        while (g_main_context_iteration(context_, FALSE)) {
+        }
         g_main_context_pop_thread_default(context_);
     });
 }
