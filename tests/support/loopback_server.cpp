@@ -40,14 +40,17 @@ LoopbackServer::LoopbackServer(std::string html, guint16 port)
 }
 
 LoopbackServer::~LoopbackServer() {
-    g_socket_service_stop(service_);
-    g_socket_listener_close(G_SOCKET_LISTENER(service_));
+    // Stopped on its own thread: stopping from here races an accept that
+    // completes there, which then starts a new one that nothing ever ends.
     g_main_context_invoke(
-        context_, +[](gpointer loop) -> gboolean {
-            g_main_loop_quit(static_cast<GMainLoop*>(loop));
+        context_, +[](gpointer self) -> gboolean {
+            auto* server = static_cast<LoopbackServer*>(self);
+            g_socket_service_stop(server->service_);
+            g_socket_listener_close(G_SOCKET_LISTENER(server->service_));
+            g_main_loop_quit(server->loop_);
             return G_SOURCE_REMOVE;
         },
-        loop_);
+        this);
     thread_.join();
     g_object_unref(service_);
     g_main_loop_unref(loop_);
