@@ -28,23 +28,58 @@ std::string relay_source() {
     return std::string(data, size);
 }
 
+bool own_page(const char* uri) { return uri && std::string_view(uri).starts_with(kPageRoot); }
+
 // Navigation stays on the program's pages, except frames of the one foreign
 // origin the pages embed; no page may open new windows. No page is ever
 // reloaded: a reload would run its start-up work again, and the main page's
 // would restart the session in progress.
+bool navigation_allowed(WebKitNavigationPolicyDecision* decision, const std::string& frame_origin) {
+    auto* action = webkit_navigation_policy_decision_get_navigation_action(decision);
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    return webkit_navigation_action_get_navigation_type(action) != WEBKIT_NAVIGATION_TYPE_RELOAD &&
+           (own_page(uri) || on_origin(uri, frame_origin));
+}
+
+// A navigation's response decides which frame it lands in: a top frame shows
+// only the program's pages. Nothing is ever saved: a response to be saved
+// rather than shown (an attachment, or a type no view can show) is refused.
+bool response_allowed(WebKitResponsePolicyDecision* decision) {
+    auto* response = webkit_response_policy_decision_get_response(decision);
+    if (webkit_response_policy_decision_is_main_frame_main_resource(decision) &&
+        !own_page(webkit_uri_response_get_uri(response)))
+        return false;
+    if (!webkit_response_policy_decision_is_mime_type_supported(decision)) return false;
+    SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
+    g_autofree char* disposition = nullptr;
+    return !(headers && soup_message_headers_get_content_disposition(headers, &disposition, nullptr) &&
+             g_ascii_strcasecmp(disposition, "attachment") == 0);
+}
+
 gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                        gpointer frame_origin) {
-    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
-    auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
-    auto* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
-    const std::string_view uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    const bool allowed = type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
-                         webkit_navigation_action_get_navigation_type(action) != WEBKIT_NAVIGATION_TYPE_RELOAD &&
-                         (uri.starts_with(kPageRoot) || uri == "about:blank" ||
-                          on_origin(uri, *static_cast<const std::string*>(frame_origin)));
-    if (allowed) webkit_policy_decision_use(decision);
-    else webkit_policy_decision_ignore(decision);
+    bool allowed = false;
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
+        allowed = navigation_allowed(WEBKIT_NAVIGATION_POLICY_DECISION(decision),
+                                     *static_cast<const std::string*>(frame_origin));
+    else if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
+        allowed = response_allowed(WEBKIT_RESPONSE_POLICY_DECISION(decision));
+    if (allowed)
+        webkit_policy_decision_use(decision);
+    else
+        webkit_policy_decision_ignore(decision);
     return TRUE;
+}
+
+// Should a view's top frame ever show anything else, its own page comes back.
+void keep_on_own_page(WebKitWebView* view, const std::string& page_uri) {
+    g_signal_connect_data(
+        view, "load-changed", G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer page) {
+            if (event == WEBKIT_LOAD_COMMITTED && !own_page(webkit_web_view_get_uri(view)))
+                webkit_web_view_load_uri(view, static_cast<const std::string*>(page)->c_str());
+        }),
+        new std::string(page_uri), [](gpointer page, GClosure*) { delete static_cast<std::string*>(page); },
+        GConnectFlags{});
 }
 
 // The latest call a hidden view has not had yet, and the key of the last
@@ -103,9 +138,7 @@ WebKitApplicationInfo* application_info() {
 // ("no such window") unless the view really goes: hiding is not enough, so
 // here even the main window is destroyed. The driver kills the program
 // right after; a user's close still only hides the main window.
-void destroy_window_of(WebKitWebView* view, gpointer) {
-    gtk_widget_destroy(gtk_widget_get_toplevel(GTK_WIDGET(view)));
-}
+void destroy_window_of(WebKitWebView* view, gpointer) { gtk_widget_destroy(gtk_widget_get_toplevel(GTK_WIDGET(view))); }
 
 }  // namespace
 
@@ -136,6 +169,11 @@ WebViews::WebViews(BridgeHandler handler, std::string frame_origin, bool automat
       automation_(automation),
       context_(webkit_web_context_new_ephemeral()) {
     register_page_scheme(context_.get(), frame_origin_);
+    // The program saves nothing a page offers; a download that starts anyway
+    // (a link with a download attribute) ends at once.
+    g_signal_connect(context_.get(), "download-started",
+                     G_CALLBACK(+[](WebKitWebContext*, WebKitDownload* download) { webkit_download_cancel(download); }),
+                     nullptr);
     if (automation_) {
         // Only before the first view: WebKit decides then whether a driver may connect.
         webkit_web_context_set_automation_allowed(context_.get(), TRUE);
@@ -194,30 +232,31 @@ WebKitWebView* WebViews::create(const std::string& label, const std::string& pag
         "javascript-can-open-windows-automatically", FALSE,
         // Features no page uses stay off, so nothing can reach them.
         "enable-webgl", FALSE, "enable-media", FALSE, "enable-mediasource", FALSE, "enable-webaudio", FALSE,
-        "enable-media-stream", FALSE, "enable-fullscreen", FALSE,
-        "enable-site-specific-quirks", FALSE,
+        "enable-media-stream", FALSE, "enable-fullscreen", FALSE, "enable-site-specific-quirks", FALSE,
         // Without a GPU, GL compositing runs in software and costs the web
         // process about 70 MiB; these small pages look the same without it.
         "hardware-acceleration-policy", WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER, nullptr);
     // A related view is controlled by automation when the first view is.
     const gboolean automated = automation_;
-    auto* view = WEBKIT_WEB_VIEW(first_view_ ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", first_view_,
-                                                            "user-content-manager", content, "settings", settings,
-                                                            nullptr)
-                                             : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(),
-                                                            "user-content-manager", content, "settings", settings,
-                                                            "is-controlled-by-automation", automated, nullptr));
+    auto* view = WEBKIT_WEB_VIEW(
+        first_view_ ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", first_view_, "user-content-manager", content,
+                                   "settings", settings, nullptr)
+                    : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "user-content-manager", content,
+                                   "settings", settings, "is-controlled-by-automation", automated, nullptr));
     auto* channel = new Channel{&handler_, label, view};
-    g_signal_connect_data(content, kBridgeSignal, G_CALLBACK(Channel::on_message), channel,
-                          [](gpointer data, GClosure*) { delete static_cast<Channel*>(data); }, GConnectFlags{});
+    g_signal_connect_data(
+        content, kBridgeSignal, G_CALLBACK(Channel::on_message), channel,
+        [](gpointer data, GClosure*) { delete static_cast<Channel*>(data); }, GConnectFlags{});
     g_signal_connect(view, "decide-policy", G_CALLBACK(decide_policy), &frame_origin_);
+    const std::string page_uri = std::string(kPageRoot) + page;
+    keep_on_own_page(view, page_uri);
     limit_context_menu(view);
     hold_calls_while_hidden(view);
     if (automation_) g_signal_connect(view, "close", G_CALLBACK(destroy_window_of), nullptr);
     g_object_weak_ref(G_OBJECT(view), forget_view, this);
     views_.push_back(view);
     if (!first_view_) first_view_ = view;
-    webkit_web_view_load_uri(view, (std::string(kPageRoot) + page).c_str());
+    webkit_web_view_load_uri(view, page_uri.c_str());
     return view;
 }
 
@@ -225,6 +264,8 @@ void WebViews::emit(std::string_view event, const std::string& payload_json, std
     const std::string script = "window.__calmoraDeliver && window.__calmoraDeliver(" +
                                nlohmann::json(std::string(event)).dump() + ", " + payload_json + ")";
     for (auto* view : views_) {
+        // Only the program's own pages hear its events.
+        if (!own_page(webkit_web_view_get_uri(view))) continue;
         auto& held = held_call(view);
         const bool new_key = held.key != key;
         held.key = key;

@@ -1,7 +1,9 @@
 // The page bridge in a real web view: what the program's own page may do,
-// and that foreign content, in a frame or at the top, can call nothing.
+// that foreign content in a frame can call nothing, and that a top frame
+// never leaves the program's pages.
 
 #include <gtest/gtest.h>
+
 #include <nlohmann/json.hpp>
 
 #include "base/app_info.h"
@@ -9,8 +11,8 @@
 #include "bridge/settings_store.h"
 #include "shell/main_window.h"
 #include "shell/shell_plugins.h"
-#include "webview/desktop.h"
 #include "support/loopback_server.h"
+#include "webview/desktop.h"
 
 namespace calmora {
 namespace {
@@ -35,9 +37,9 @@ protected:
     ShellPlugins plugins{windows, &stores, "https://calmora.invalid"};
     test::LoopbackServer foreign{kAttackPage};
     std::optional<WebViews> views;
-    GtkWindow* main = nullptr;
+    GtkWindow *main = nullptr;
 
-    static constexpr const char* kAttackPage = R"(<!doctype html><script>
+    static constexpr const char *kAttackPage = R"(<!doctype html><script>
       const tried = [];
       const call = JSON.stringify({id: 1, cmd: "set_idle_threshold", args: {idleSecs: 5}});
       const quit = JSON.stringify({id: 2, cmd: "quit_app", args: {}});
@@ -69,7 +71,17 @@ protected:
         parent.postMessage({report}, "*");
         parent.postMessage({type: "calmora-version", latest: "9.9.9", updateAvailable: true}, "*");
       }
+      // As a site that offers files, it has its frame save two.
+      function offerFiles() {
+        const link = document.createElement("a");
+        link.href = "/download/link.txt";
+        link.download = "link.txt";
+        document.body.append(link);
+        link.click();
+        setTimeout(() => { location = "/download/nav.txt"; }, 100);
+      }
       if (location.pathname === "/update-check/") answerUpdateCheck();
+      else if (location.pathname === "/saving.html") addEventListener("DOMContentLoaded", offerFiles);
       else if (window !== top) attack().then((report) => parent.postMessage({report}, "*"));
     </script>)";
 
@@ -89,12 +101,12 @@ protected:
         test::spin_until([] { return true; });
     }
 
-    WebKitWebView* view() { return WEBKIT_WEB_VIEW(gtk_bin_get_child(GTK_BIN(main))); }
+    WebKitWebView *view() { return WEBKIT_WEB_VIEW(gtk_bin_get_child(GTK_BIN(main))); }
 
     // Only the native handler would be a way in; nothing an attempt did may show.
-    void expect_no_effect(const json& report) {
+    void expect_no_effect(const json &report) {
         ASSERT_TRUE(report.is_array()) << report.dump();
-        for (const auto& line : report) {
+        for (const auto &line : report) {
             const auto text = line.get<std::string>();
             if (text.starts_with("handler")) {
                 EXPECT_EQ(text.find("went through"), std::string::npos) << text;
@@ -104,9 +116,9 @@ protected:
         EXPECT_EQ(timer.state.idle_threshold, 600u);
         EXPECT_TRUE(shell.calls.empty());
     }
-    json invoke(const std::string& cmd, const json& args) {
+    json invoke(const std::string &cmd, const json &args) {
         return test::run_js(view(), "try { return {ok: true, value: await calmora.invoke(" + json(cmd).dump() + ", " +
-                                  args.dump() + ")}; } catch (e) { return {ok: false, error: String(e)}; }");
+                                        args.dump() + ")}; } catch (e) { return {ok: false, error: String(e)}; }");
     }
 };
 
@@ -115,7 +127,7 @@ TEST_F(BridgeInWebView, OwnPageCallsAndRefusals) {
     EXPECT_EQ(invoke("set_idle_threshold", {{"idleSecs", 0}})["value"]["idleThreshold"], 5);
 
     const struct {
-        const char* cmd;
+        const char *cmd;
         json args;
     } refused[] = {
         {"set_idle_threshold", {{"idleSecs", -1}}},
@@ -132,7 +144,7 @@ TEST_F(BridgeInWebView, OwnPageCallsAndRefusals) {
         {"plugin:opener|open_url", {{"url", "javascript:alert(1)"}}},
         {"plugin:store|set", {{"name", "../evil.json"}, {"key", "k"}, {"value", 1}}},
     };
-    for (const auto& c : refused) {
+    for (const auto &c : refused) {
         SCOPED_TRACE(std::string(c.cmd) + " " + c.args.dump());
         const auto reply = invoke(c.cmd, c.args);
         EXPECT_EQ(reply["ok"], false) << reply.dump();
@@ -149,7 +161,7 @@ TEST_F(BridgeInWebView, PagesComeWithATightContentPolicy) {
         const response = await fetch("calmora://app/index.html");
         return [response.headers.get("Content-Security-Policy"), response.headers.get("X-Content-Type-Options")];)");
     const auto policy = headers[0].get<std::string>();
-    for (const char* part : {"default-src 'self'", "style-src 'self';", "form-action 'none'", "frame-ancestors 'none'",
+    for (const char *part : {"default-src 'self'", "style-src 'self';", "form-action 'none'", "frame-ancestors 'none'",
                              "object-src 'none'", "base-uri 'none'"}) {
         EXPECT_NE(policy.find(part), std::string::npos) << part << " in " << policy;
     }
@@ -172,7 +184,7 @@ TEST_F(BridgeInWebView, PagesComeWithATightContentPolicy) {
 }
 
 TEST_F(BridgeInWebView, FeaturesNoPageUsesAreOff) {
-    WebKitSettings* settings = webkit_web_view_get_settings(view());
+    WebKitSettings *settings = webkit_web_view_get_settings(view());
     EXPECT_FALSE(webkit_settings_get_enable_webgl(settings));
     EXPECT_FALSE(webkit_settings_get_enable_media(settings));
     EXPECT_FALSE(webkit_settings_get_enable_mediasource(settings));
@@ -190,14 +202,17 @@ TEST_F(BridgeInWebView, FeaturesNoPageUsesAreOff) {
 // the session in progress: neither the page nor the native side may reload.
 TEST_F(BridgeInWebView, NoPageIsReloaded) {
     int loads = 0;
-    g_signal_connect(view(), "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer count) {
-                         if (event == WEBKIT_LOAD_STARTED) ++*static_cast<int*>(count);
+    g_signal_connect(view(), "load-changed", G_CALLBACK(+[](WebKitWebView *, WebKitLoadEvent event, gpointer count) {
+                         if (event == WEBKIT_LOAD_STARTED) ++*static_cast<int *>(count);
                      }),
                      &loads);
-    test::run_js(view(), "window.marker = 'kept'; setTimeout(() => location.reload()); return null;");
+    test::run_js(view(),
+                 "window.marker = 'kept'; setTimeout(() => "
+                 "location.reload()); return null;");
     webkit_web_view_reload(view());
     webkit_web_view_reload_bypass_cache(view());
-    // A refused navigation ends without a load; an allowed one starts within a few turns.
+    // A refused navigation ends without a load; an allowed one starts within a
+    // few turns.
     const auto waited = std::chrono::steady_clock::now() + std::chrono::seconds(1);
     test::spin_until([&] { return loads > 0 || std::chrono::steady_clock::now() > waited; });
     EXPECT_EQ(loads, 0);
@@ -211,7 +226,8 @@ TEST_F(BridgeInWebView, ForeignFrameCannotCall) {
     const auto report = test::run_js(view(), R"(
         const frame = document.createElement("iframe");
         const answer = new Promise((resolve) => addEventListener("message", (e) => resolve(e.data.report)));
-        frame.src = )" + json(foreign.origin() + "/attack.html").dump() + R"(;
+        frame.src = )" + json(foreign.origin() + "/attack.html").dump() +
+                                                 R"(;
         document.body.append(frame);
         return await answer;)");
     expect_no_effect(report);
@@ -245,16 +261,99 @@ TEST_F(BridgeInWebView, UpdateFrameCanAnswerAndNothingElse) {
     EXPECT_EQ(notice(), nullptr);
 }
 
-TEST_F(BridgeInWebView, ForeignTopLevelPageCannotCall) {
-    invoke("set_idle_threshold", {{"idleSecs", 600}});
-    webkit_web_view_load_uri(view(), (foreign.origin() + "/attack.html").c_str());
-    ASSERT_TRUE(test::spin_until([&] {
-        return test::run_js(view(), "return location.origin + '|' + document.readyState;") ==
-               foreign.origin() + "|complete";
-    }));
-    expect_no_effect(test::run_js(view(), "return await attack();"));
+// A top frame shows the program's pages and nothing else, whoever asks.
+TEST_F(BridgeInWebView, TopFrameStaysOnTheOwnPage) {
+    const auto reached = [&](const char *path) {
+        return test::spin_until(
+            [&] { return std::ranges::count(foreign.served(), path) == 1 && !webkit_web_view_is_loading(view()); });
+    };
+    test::run_js(view(), "window.marker = 'kept'; location = 'about:blank'; return null;");
+    test::run_js(view(), "location = " + json(foreign.origin() + "/top.html").dump() + "; return null;");
+    ASSERT_TRUE(reached("/top.html"));
+    webkit_web_view_load_uri(view(), (foreign.origin() + "/native.html").c_str());
+    ASSERT_TRUE(reached("/native.html"));
+    EXPECT_EQ(std::string_view(webkit_web_view_get_uri(view())), "calmora://app/index.html");
+    EXPECT_EQ(test::run_js(view(), "return [location.href, window.marker ?? null];"),
+              json::array({"calmora://app/index.html", "kept"}));
+    EXPECT_EQ(invoke("get_version", json::object())["ok"], true);
+}
+
+// Calmora saves nothing: not an attachment, not a type no view can show,
+// not a link with a download attribute, from a frame or from the top.
+TEST_F(BridgeInWebView, NothingIsEverSaved) {
+    std::vector<WebKitDownload *> started;
+    g_signal_connect(
+        webkit_web_view_get_context(view()), "download-started",
+        G_CALLBACK(+[](WebKitWebContext *, WebKitDownload *download, gpointer list) {
+            static_cast<std::vector<WebKitDownload *> *>(list)->push_back(WEBKIT_DOWNLOAD(g_object_ref(download)));
+            g_signal_connect(download, "finished", G_CALLBACK(+[](WebKitDownload *ended) {
+                                 g_object_set_data(G_OBJECT(ended), "ended", ended);
+                             }),
+                             nullptr);
+        }),
+        &started);
+    const auto reached = [&](const std::vector<std::string> &paths) {
+        return test::spin_until([&] {
+            const auto served = foreign.served();
+            return std::ranges::all_of(paths, [&](const auto &path) { return std::ranges::count(served, path) > 0; }) &&
+                   std::ranges::none_of(
+                       started,
+                       [](WebKitDownload *download) { return !g_object_get_data(G_OBJECT(download), "ended"); }) &&
+                   !webkit_web_view_is_loading(view());
+        });
+    };
+    test::run_js(view(), R"(
+        for (const path of ["/saving.html", "/download/frame.txt", "/binary/frame.bin"]) {
+          const frame = document.createElement("iframe");
+          frame.src = )" + json(foreign.origin()).dump() +
+                             R"( + path;
+          document.body.append(frame);
+        }
+        return null;)");
+    // The link's download may end before it asks the server for anything.
+    ASSERT_TRUE(test::spin_until(
+        [&] { return !started.empty() || std::ranges::count(foreign.served(), "/download/link.txt"); }));
+    ASSERT_TRUE(reached({"/download/nav.txt", "/download/frame.txt", "/binary/frame.bin"}));
+    test::run_js(view(), "location = " + json(foreign.origin() + "/download/top.txt").dump() + "; return null;");
+    ASSERT_TRUE(reached({"/download/top.txt"}));
+    for (auto *download : started) {
+        EXPECT_EQ(webkit_download_get_destination(download), nullptr);
+        g_object_unref(download);
+    }
+    g_signal_handlers_disconnect_by_data(webkit_web_view_get_context(view()), &started);
+    const auto home = test::Desktop::data_dir().parent_path();
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(home)) {
+        const auto name = entry.path().filename().string();
+        for (const char *offered : {"saved.txt", "link.txt", "nav.txt", "frame.txt", "frame.bin", "top.txt"}) {
+            EXPECT_EQ(name.find(offered), std::string::npos) << entry.path();
+        }
+    }
+    EXPECT_EQ(std::string_view(webkit_web_view_get_uri(view())), "calmora://app/index.html");
+}
+
+// A call nested far deeper than any page's is refused, and the program goes on.
+TEST_F(BridgeInWebView, DeeplyNestedCallsAreRefused) {
+    const auto send = [&](int depth) {
+        return test::run_js(view(), R"(
+            const depth = )" + std::to_string(depth) +
+                                        R"(;
+            const detail = '{"id":-1,"cmd":"set_idle_threshold","args":{"idleSecs":' +
+                           "[".repeat(depth) + "]".repeat(depth) + "}}";
+            const reply = new Promise((resolve) => document.addEventListener("calmora:reply", (event) => {
+              const answer = JSON.parse(event.detail);
+              if (answer.id === -1) resolve(answer);
+            }));
+            document.dispatchEvent(new CustomEvent("calmora:call", {detail}));
+            return await reply;)");
+    };
+    for (const int depth : {100'000, 1'000}) {  // 200 KB, and 2 KB but too deep
+        SCOPED_TRACE(depth);
+        const auto reply = send(depth);
+        EXPECT_EQ(reply["ok"], false) << reply.dump();
+        EXPECT_EQ(reply["error"], "malformed bridge call");
+    }
+    EXPECT_EQ(invoke("set_idle_threshold", {{"idleSecs", 240}})["value"]["idleThreshold"], 240);
 }
 
 }  // namespace
 }  // namespace calmora
-
