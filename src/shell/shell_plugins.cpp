@@ -7,6 +7,7 @@
 #include "bridge/app_data_dir.h"
 #include "bridge/command_args.h"
 #include "bridge/login_entry.h"
+#include "bridge/store_plugin.h"
 #include "bridge/url_policy.h"
 
 namespace calmora {
@@ -52,7 +53,7 @@ bool pointer_position(GtkWindow* window, int& x, int& y) {
 CommandReply ShellPlugins::call(std::string_view label, std::string_view plugin, std::string_view op,
                                 const json& args) {
     if (plugin == "window") return window_op(label, op, args);
-    if (plugin == "store") return store_op(op, args);
+    if (plugin == "store") return store_plugin(stores_, op, args);
     if (plugin == "autostart") return autostart_op(op);
     if (plugin == "opener" && op == "open_url") return opener_op(args);
     return not_found(plugin, op);
@@ -83,40 +84,6 @@ CommandReply ShellPlugins::window_op(std::string_view label, std::string_view op
         return not_found("window", op);
     }
     return answer(nullptr);
-}
-
-CommandReply ShellPlugins::store_op(std::string_view op, const json& args) {
-    auto name = command_arg<std::string>("plugin:store", args, "name");
-    if (!name) return {Kind::BadArguments, name.error()};
-    if (!stores_) return failure("no app data dir for settings");
-    auto loaded = stores_->load(*name);
-    if (!loaded) return failure(loaded.error());
-    SettingsStore& store = **loaded;
-    if (op == "load" || op == "get_store") return answer(*name);
-    if (op == "save") return from(store.save());
-    if (op == "reload") {
-        store.reload();
-        return answer(nullptr);
-    }
-    if (op == "clear" || op == "reset") {
-        store.clear();
-        return answer(nullptr);
-    }
-    if (op == "length") return answer(store.length());
-    if (op == "keys") return answer(store.keys());
-    if (op == "values") return answer(store.values());
-    if (op == "entries") return answer(store.entries());
-    auto key = command_arg<std::string>("plugin:store", args, "key");
-    if (!key) return {Kind::BadArguments, key.error()};
-    if (op == "get") return answer(store.get(*key).value_or(nullptr));
-    if (op == "has") return answer(store.has(*key));
-    if (op == "delete") return answer(store.erase(*key));
-    if (op == "set") {
-        if (!args.contains("value")) return {Kind::BadArguments, "invalid args `value` for command `plugin:store`: missing key"};
-        store.set(*key, Json(args["value"]));
-        return answer(nullptr);
-    }
-    return not_found("store", op);
 }
 
 CommandReply ShellPlugins::autostart_op(std::string_view op) {

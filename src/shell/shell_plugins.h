@@ -24,7 +24,6 @@ public:
 
 private:
     CommandReply window_op(std::string_view label, std::string_view op, const nlohmann::json& args);
-    CommandReply store_op(std::string_view op, const nlohmann::json& args);
     CommandReply autostart_op(std::string_view op);
     CommandReply opener_op(const nlohmann::json& args);
 
