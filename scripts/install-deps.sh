@@ -19,6 +19,8 @@ packages=(
   procps
   # WebKit aborts without Mesa's software renderer
   libgl1-mesa-dri
+  # the page bridge's fuzzer (scripts/fuzz.sh) builds with libFuzzer
+  clang-16 libclang-rt-16-dev
 )
 
 # The page tests' runner needs Node.js 18 or later with npm; one that is
