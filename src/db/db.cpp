@@ -23,7 +23,10 @@ constexpr const char* kTotals =
     "SELECT phase, COALESCE(SUM(duration), 0), COUNT(*)\n"
     "FROM phases WHERE started >= ?1 GROUP BY phase";
 
-constexpr int kBusyTimeoutMs = 5000;
+// Another process's write lock is waited out only briefly: no thread that
+// keeps time or answers the pages may stall on it, and the phase writer
+// tries again later anyway.
+constexpr int kBusyTimeoutMs = 250;
 
 }  // namespace
 
@@ -55,18 +58,16 @@ std::expected<StatementPtr, std::string> Db::prepare(const char* sql) {
     return StatementPtr(raw);
 }
 
-void Db::log_phase(const std::string& phase, int64_t started, int64_t ended) {
+std::expected<void, std::string> Db::log_phase(const std::string& phase, int64_t started, int64_t ended) {
     auto stmt = prepare(kInsert);
-    if (!stmt) {
-        logf("failed to log phase: {}", stmt.error());
-        return;
-    }
+    if (!stmt) return std::unexpected(stmt.error());
     sqlite3_stmt* s = stmt->get();
     sqlite3_bind_text(s, 1, phase.data(), static_cast<int>(phase.size()), SQLITE_TRANSIENT);
     sqlite3_bind_int64(s, 2, started);
     sqlite3_bind_int64(s, 3, ended);
     sqlite3_bind_int64(s, 4, sat_sub(ended, started));
-    if (sqlite3_step(s) != SQLITE_DONE) logf("failed to log phase: {}", error_text());
+    if (sqlite3_step(s) != SQLITE_DONE) return std::unexpected(error_text());
+    return {};
 }
 
 uint64_t Db::prune_before(int64_t cutoff) {

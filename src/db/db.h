@@ -26,8 +26,9 @@ public:
     // Opens (creating if needed) and prepares the schema; the error is SQLite's text.
     static std::expected<Db, std::string> open(const std::string& path);
 
-    // Stores one finished phase; a failure is logged, not returned.
-    void log_phase(const std::string& phase, int64_t started, int64_t ended);
+    // Stores one finished phase; the error is SQLite's text. The caller
+    // decides what a failure means (kept for later, or logged as lost).
+    std::expected<void, std::string> log_phase(const std::string& phase, int64_t started, int64_t ended);
 
     // Deletes rows that ended before `cutoff`; 0 after a (logged) failure.
     uint64_t prune_before(int64_t cutoff);

@@ -22,11 +22,14 @@ BusConnection connect_session_bus(GError** error) {
 
 }  // namespace
 
+// A service that does not answer must not hold up the one-second tick;
+// a reading that times out is a failed reading.
+constexpr int kCallTimeoutMs = 250;
+
 std::optional<uint64_t> query_mutter(GDBusConnection* bus) {
-    // -1: the client's default time-out; we set none of our own.
     g_autoptr(GVariant) reply =
         g_dbus_connection_call_sync(bus, kMutterName, kMutterPath, kMutterName, "GetIdletime", nullptr,
-                                    G_VARIANT_TYPE("(t)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+                                    G_VARIANT_TYPE("(t)"), G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, nullptr);
     if (!reply) return std::nullopt;
     guint64 millis = 0;
     g_variant_get(reply, "(t)", &millis);

@@ -1,9 +1,12 @@
 #pragma once
-// The logical phase in progress and when it began, shared by the ticker and
-// the exit flush. Once the exit flush has closed it, nobody writes a row
-// from it again.
+// The logical phase in progress and when it began, and the finished phases
+// not yet in the database, shared by the ticker, the phase writer and the
+// exit flush. Once the exit flush has closed it, nobody writes a row from it
+// again.
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <string>
 
@@ -14,10 +17,21 @@ struct LogCursor {
     int64_t started = 0;
 };
 
+struct PhaseRow {
+    std::string phase;
+    int64_t started = 0;
+    int64_t ended = 0;
+};
+
 struct SharedCursor {
     std::mutex mutex;
     LogCursor cursor;
     bool closed = false;
+    // Oldest first. The writer leaves a row here until it is written, and
+    // marks the front row while it writes it outside the lock.
+    std::deque<PhaseRow> unwritten;
+    bool writing = false;
+    std::condition_variable changed;
 };
 
 }  // namespace calmora

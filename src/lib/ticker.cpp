@@ -34,8 +34,8 @@ std::optional<Db> open_phase_log(const std::expected<std::filesystem::path, std:
 }
 
 PhaseTicker::PhaseTicker(TickerShell& shell, std::shared_ptr<SharedTimer> timer, std::shared_ptr<SharedCursor> cursor,
-                         std::optional<Db> db, Clock clock)
-    : shell_(shell), timer_(std::move(timer)), cursor_(std::move(cursor)), db_(std::move(db)), clock_(std::move(clock)) {}
+                         Clock clock)
+    : shell_(shell), timer_(std::move(timer)), cursor_(std::move(cursor)), clock_(std::move(clock)) {}
 
 void PhaseTicker::tick(uint64_t idle_reading) {
     bool went_active_to_break;
@@ -55,14 +55,19 @@ void PhaseTicker::tick(uint64_t idle_reading) {
     shell_.emit_tick(snap.to_json(), phase);
 }
 
+// The finished phase is queued, never written here: a database held by
+// another process must not hold up the timer.
 void PhaseTicker::log_phase_change(const std::string& phase) {
-    std::lock_guard lock(cursor_->mutex);
-    auto& cursor = cursor_->cursor;
-    if (cursor_->closed || phase == cursor.phase) return;
-    const int64_t t = clock_();
-    if (db_) db_->log_phase(cursor.phase, cursor.started, t);
-    logf("logged phase '{}' ({}s)", cursor.phase, t - cursor.started);
-    cursor = LogCursor{phase, t};
+    {
+        std::lock_guard lock(cursor_->mutex);
+        auto& cursor = cursor_->cursor;
+        if (cursor_->closed || phase == cursor.phase) return;
+        const int64_t t = clock_();
+        cursor_->unwritten.push_back(PhaseRow{cursor.phase, cursor.started, t});
+        logf("logged phase '{}' ({}s)", cursor.phase, t - cursor.started);
+        cursor = LogCursor{phase, t};
+    }
+    cursor_->changed.notify_all();
 }
 
 void PhaseTicker::decide_break_window(bool went_active_to_break, const Snapshot& snap, bool dismissed,

@@ -34,11 +34,12 @@ using Clock = std::function<int64_t()>;
 // Opens the ticker's phase log in the data directory and applies retention.
 std::optional<Db> open_phase_log(const std::expected<std::filesystem::path, std::string>& data_dir, int64_t now);
 
-// One tick after the idle reading: timer rules, phase row, break window, "tick".
+// One tick after the idle reading: timer rules, phase row (queued for the
+// phase writer), break window, "tick".
 class PhaseTicker {
 public:
     PhaseTicker(TickerShell& shell, std::shared_ptr<SharedTimer> timer, std::shared_ptr<SharedCursor> cursor,
-                std::optional<Db> db, Clock clock);
+                Clock clock);
     void tick(uint64_t idle_reading);
 
 private:
@@ -49,7 +50,6 @@ private:
     TickerShell& shell_;
     std::shared_ptr<SharedTimer> timer_;
     std::shared_ptr<SharedCursor> cursor_;
-    std::optional<Db> db_;
     Clock clock_;
 };
 

@@ -5,6 +5,7 @@
 #include "base/clock.h"
 #include "base/log.h"
 #include "idle/detector.h"
+#include "lib/phase_writer.h"
 
 namespace calmora {
 
@@ -49,7 +50,9 @@ void TickerThread::tick_forever(std::expected<std::filesystem::path, std::string
         shell_->show_unsupported();
         return;
     }
-    PhaseTicker ticker(*shell_, timer_, cursor_, open_phase_log(data_dir, now_unix()), now_unix);
+    std::optional<PhaseWriter> writer;
+    if (auto db = open_phase_log(data_dir, now_unix())) writer.emplace(cursor_, std::move(*db));
+    PhaseTicker ticker(*shell_, timer_, cursor_, now_unix);
     while (sleep_one_second()) ticker.tick(detector.idle_seconds());
 }
 

@@ -206,12 +206,14 @@ void App::watch_exit_signals() {
     }
 }
 
-// The final exit event: the ticker stops first, so that the flush is the
-// last row written, then every settings store is saved once more.
+// The final exit event. The flush comes first and waits for nothing the
+// ticker does: a desktop kills a program a few seconds after asking it to
+// end. Then the ticker stops (its idle reading and the phase writer's
+// database wait are both short) and every settings store is saved once more.
 void App::final_exit() {
-    if (ticker_) ticker_->stop();
     if (link_) link_->close();
     if (cursor_) flush_final_phase(*cursor_, app_data_dir(), now_unix());
+    if (ticker_) ticker_->stop();
     if (stores_) stores_->save_all();
 }
 

@@ -101,14 +101,15 @@ TEST(DbOpen, RefusesUnusablePaths) {
     }
 }
 
-TEST_F(DbTest, FailuresAreLoggedNotThrown) {
+TEST_F(DbTest, FailuresAreReportedNotThrown) {
     auto db = open();
     exec(path, "DROP TABLE phases");
     testing::internal::CaptureStderr();
-    db.log_phase("active", 1, 2);
+    const auto written = db.log_phase("active", 1, 2);
     EXPECT_EQ(db.prune_before(10), 0u);
     const auto err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("[calmora] failed to log phase: no such table: phases\n"), std::string::npos) << err;
+    ASSERT_FALSE(written.has_value());
+    EXPECT_EQ(written.error(), "no such table: phases");
     EXPECT_NE(err.find("[calmora] failed to prune old phases: no such table: phases\n"), std::string::npos) << err;
 }
 
@@ -118,7 +119,7 @@ TEST_F(DbTest, WaitsForABriefWriteLockInsteadOfFailing) {
     sqlite3* raw = holder.get();
     ASSERT_EQ(sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
     std::thread release([raw] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
         sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr);
     });
     db.log_phase("active", 1, 2);

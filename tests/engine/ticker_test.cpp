@@ -4,6 +4,8 @@
 
 #include "db/stats.h"
 #include "lib/exit_flush.h"
+#include "lib/phase_writer.h"
+#include "support/child_process.h"
 #include "support/temp_dir.h"
 
 namespace calmora {
@@ -31,6 +33,7 @@ protected:
     std::shared_ptr<SharedCursor> cursor = std::make_shared<SharedCursor>();
     int64_t now = 1'000'000;
     std::optional<PhaseTicker> ticker;
+    std::optional<PhaseWriter> writer;
 
     void SetUp() override {
         timer->state.idle_threshold = 10;
@@ -38,16 +41,20 @@ protected:
         cursor->cursor = {"active", now};
     }
     void start(bool with_db = true) {
-        std::optional<Db> db;
-        if (with_db) db = open_phase_log(dir.path(), now);
-        ticker.emplace(shell, timer, cursor, std::move(db), [this] { return now; });
+        if (with_db) writer.emplace(cursor, std::move(*open_phase_log(dir.path(), now)));
+        ticker.emplace(shell, timer, cursor, [this] { return now; });
     }
     // One second passes, then the tick runs with this idle reading.
     void tick(uint64_t reading) {
         ++now;
         ticker->tick(reading);
     }
+    // Once the writer has written every finished phase.
     Stats totals() {
+        EXPECT_TRUE(test::eventually([&] {
+            std::lock_guard lock(cursor->mutex);
+            return cursor->unwritten.empty() && !cursor->writing;
+        }));
         StatsDb stats;
         stats.db = std::move(*Db::open(dir.file("calmora.db")));
         return *get_stats(stats, 0);
@@ -116,6 +123,8 @@ TEST_F(TickerTest, WithoutDatabaseChangesAreStillLogged) {
     const auto err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("[calmora] logged phase 'active' (1s)\n"), std::string::npos) << err;
     EXPECT_EQ(cursor->cursor.phase, "break");
+    ASSERT_EQ(cursor->unwritten.size(), 1u);  // left for the exit flush
+    EXPECT_EQ(cursor->unwritten.front().phase, "active");
 }
 
 TEST_F(TickerTest, ExitFlushWritesOnceAndClosesTheCursor) {

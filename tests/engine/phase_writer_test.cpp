@@ -1,0 +1,138 @@
+// Finished phases when the database is held by another process: the timer
+// goes on, nothing is lost, and the exit neither hangs nor claims a row it
+// could not write.
+
+#include "lib/phase_writer.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+
+#include "db/sqlite_handles.h"
+#include "lib/exit_flush.h"
+#include "lib/ticker.h"
+#include "support/child_process.h"
+#include "support/log_capture.h"
+#include "support/temp_dir.h"
+
+namespace calmora {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Another process's connection holding the write lock, as `sqlite3` in a
+// terminal would with BEGIN IMMEDIATE.
+class WriteLock {
+public:
+    explicit WriteLock(const std::string& path) {
+        sqlite3* raw = nullptr;
+        sqlite3_open(path.c_str(), &raw);
+        conn_.reset(raw);
+        EXPECT_EQ(sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    void release() { sqlite3_exec(conn_.get(), "COMMIT", nullptr, nullptr, nullptr); }
+
+private:
+    SqlitePtr conn_;
+};
+
+struct Row {
+    std::string phase;
+    int64_t started, ended;
+    bool operator==(const Row&) const = default;
+};
+
+std::vector<Row> rows(const std::string& path) {
+    sqlite3* raw = nullptr;
+    sqlite3_open(path.c_str(), &raw);
+    SqlitePtr conn(raw);
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(raw, "SELECT phase, started, ended FROM phases ORDER BY id", -1, &stmt, nullptr);
+    StatementPtr owned(stmt);
+    std::vector<Row> found;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        found.push_back({reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), sqlite3_column_int64(stmt, 1),
+                         sqlite3_column_int64(stmt, 2)});
+    }
+    return found;
+}
+
+class PhaseWriterTest : public ::testing::Test {
+protected:
+    test::TempDir dir;
+    std::string path = dir.file("calmora.db");
+    std::shared_ptr<SharedCursor> cursor = std::make_shared<SharedCursor>();
+
+    void SetUp() override {
+        ASSERT_TRUE(Db::open(path).has_value());
+        cursor->cursor = {"active", 100};
+    }
+    void finish(const std::string& phase, int64_t started, int64_t ended) {
+        {
+            std::lock_guard lock(cursor->mutex);
+            cursor->unwritten.push_back({phase, started, ended});
+        }
+        cursor->changed.notify_all();
+    }
+    bool all_written() {
+        std::lock_guard lock(cursor->mutex);
+        return cursor->unwritten.empty() && !cursor->writing;
+    }
+};
+
+TEST_F(PhaseWriterTest, RowsWaitOutALockInOrderAndTheFailureIsLoggedOnce) {
+    const auto lines = test::capture_log([&] {
+        PhaseWriter writer(cursor, std::move(*Db::open(path)), 20ms);
+        WriteLock lock(path);
+        finish("active", 100, 160);
+        finish("overtime", 160, 170);
+        std::this_thread::sleep_for(600ms);  // longer than one attempt waits: some fail
+        EXPECT_FALSE(all_written());
+        finish("break", 170, 200);
+        lock.release();
+        ASSERT_TRUE(test::eventually([&] { return all_written(); }));
+    });
+    EXPECT_EQ(rows(path), (std::vector<Row>{{"active", 100, 160}, {"overtime", 160, 170}, {"break", 170, 200}}));
+    EXPECT_EQ(std::ranges::count(lines, "failed to log phase: database is locked"), 1) << testing::PrintToString(lines);
+    EXPECT_EQ(std::ranges::count(lines, "phase log writable again — writing the kept phases"), 1) << testing::PrintToString(lines);
+}
+
+TEST_F(PhaseWriterTest, ExitFlushWritesTheKeptRowsThenTheFinalOne) {
+    finish("active", 40, 100);  // no writer: left for the exit
+    const auto lines = test::capture_log([&] { flush_final_phase(*cursor, dir.path(), 130); });
+    EXPECT_EQ(rows(path), (std::vector<Row>{{"active", 40, 100}, {"active", 100, 130}}));
+    EXPECT_EQ(lines, std::vector<std::string>{"flushed final phase 'active' (30s) on exit"});
+    // Closed: a writer started now takes nothing, and a second flush writes nothing.
+    PhaseWriter writer(cursor, std::move(*Db::open(path)), 20ms);
+    flush_final_phase(*cursor, dir.path(), 140);
+    EXPECT_EQ(rows(path).size(), 2u);
+}
+
+TEST_F(PhaseWriterTest, ExitFlushGivesUpOnALockedDatabaseAndSaysSo) {
+    finish("active", 40, 100);
+    WriteLock lock(path);
+    const auto lines = test::capture_log([&] { flush_final_phase(*cursor, dir.path(), 130, 100ms); });
+    lock.release();
+    EXPECT_TRUE(rows(path).empty());
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "exit flush: could not write phase 'active' (60s) — database is locked",
+                         "exit flush: could not write final phase 'active' (30s) — database is locked",
+                     }));
+}
+
+// The row the writer is writing when the exit comes is its own: the flush
+// neither writes it a second time nor waits long for it.
+TEST_F(PhaseWriterTest, ExitFlushLeavesTheWritersRowInHandToIt) {
+    {
+        std::lock_guard lock(cursor->mutex);
+        cursor->unwritten.push_back({"active", 40, 100});
+        cursor->unwritten.push_back({"break", 100, 110});
+        cursor->writing = true;  // as if the writer had the front row in hand
+    }
+    flush_final_phase(*cursor, dir.path(), 130, 100ms);
+    EXPECT_EQ(rows(path), (std::vector<Row>{{"break", 100, 110}, {"active", 100, 130}}));
+}
+
+}  // namespace
+}  // namespace calmora
