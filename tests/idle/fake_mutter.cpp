@@ -66,6 +66,7 @@ FakeMutter::~FakeMutter() {
     g_source_attach(quit, context_.get());
     g_source_unref(quit);
     thread_.join();
+    for (auto* invocation : unanswered_) g_object_unref(invocation);
 }
 
 void FakeMutter::reply_millis(uint64_t millis) {
@@ -76,6 +77,11 @@ void FakeMutter::reply_millis(uint64_t millis) {
 void FakeMutter::reply_wrong_type() {
     std::lock_guard lock(mutex_);
     wrong_type_ = true;
+}
+
+void FakeMutter::stop_answering() {
+    std::lock_guard lock(mutex_);
+    silent_ = true;
 }
 
 std::vector<std::string> FakeMutter::callers() const {
@@ -94,6 +100,14 @@ GVariant* FakeMutter::reply_body(const gchar* sender) {
 // (GDBus refuses to send such a reply through the invocation).
 void FakeMutter::handle_method_call(GDBusConnection* connection, const gchar* sender, const gchar*, const gchar*,
                                     const gchar*, GVariant*, GDBusMethodInvocation* invocation, gpointer self) {
+    auto* mutter = static_cast<FakeMutter*>(self);
+    {
+        std::lock_guard lock(mutter->mutex_);
+        if (mutter->silent_) {
+            mutter->unanswered_.push_back(invocation);
+            return;
+        }
+    }
     g_autoptr(GDBusMessage) reply = g_dbus_message_new_method_reply(g_dbus_method_invocation_get_message(invocation));
     g_dbus_message_set_body(reply, static_cast<FakeMutter*>(self)->reply_body(sender));
     g_dbus_connection_send_message(connection, reply, G_DBUS_SEND_MESSAGE_FLAGS_NONE, nullptr, nullptr);

@@ -27,6 +27,8 @@ public:
     void reply_millis(uint64_t millis);
     // From now on answer with a uint32 instead of a uint64.
     void reply_wrong_type();
+    // From now on take calls and never answer them, as a hung service does.
+    void stop_answering();
 
     // The unique bus name of every caller so far, one entry per call.
     std::vector<std::string> callers() const;
@@ -45,7 +47,9 @@ private:
     mutable std::mutex mutex_;
     uint64_t millis_ = 0;
     bool wrong_type_ = false;
+    bool silent_ = false;
     std::vector<std::string> callers_;
+    std::vector<GDBusMethodInvocation*> unanswered_;
 };
 
 }  // namespace calmora::test

@@ -89,5 +89,18 @@ TEST_F(MutterSourceTest, FailedReadingsGiveZeroWithoutALogLine) {
     EXPECT_TRUE(log.empty());
 }
 
+// A service that takes the call and never answers must not hold up the
+// one-second tick: the reading fails after a short wait (the bus's own
+// default is 25 s).
+TEST_F(MutterSourceTest, AServiceThatNeverAnswersIsAFailedReadingSoon) {
+    auto detector = probe().detector;
+    mutter_->reply_millis(7000);
+    ASSERT_EQ(detector.idle_seconds(), 7u);
+    mutter_->stop_answering();
+    const auto asked = std::chrono::steady_clock::now();
+    EXPECT_EQ(detector.idle_seconds(), 0u);
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(2));
+}
+
 }  // namespace
 }  // namespace calmora::test
