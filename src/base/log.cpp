@@ -53,7 +53,9 @@ void open_debug_log(std::span<const std::string> args) {
     const auto path = find_debug_log_path(args);
     if (!path) return;
     // Close-on-exec: the web processes spawned later must not inherit the log.
-    UniqueFd fd(::open(path->c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
+    // Non-blocking: a FIFO nobody reads fails to open instead of hanging the
+    // start, and a full one drops lines instead of stalling the program.
+    UniqueFd fd(::open(path->c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666));
     if (!fd) {
         logf("--debug: could not open log file '{}': {}", *path, std::strerror(errno));
         return;

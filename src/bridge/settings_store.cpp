@@ -113,18 +113,25 @@ std::expected<void, std::string> SettingsStore::save() {
 }
 
 // A hand-edited file with one stray comma would otherwise lose every setting
-// in it without a trace.
+// in it without a trace. An earlier kept copy is never replaced: the next
+// one is "NAME.bad.2", then ".bad.3" and so on.
 std::expected<void, std::string> SettingsStore::keep_unreadable_file() {
-    const std::string bad_name = name_ + ".bad";
-    const auto bad_path = dir_ / bad_name;
-    if (std::rename(path().c_str(), bad_path.c_str()) == 0) {
-        logf("settings: {} is not a readable JSON object — kept as {}", name_, bad_name);
-    } else if (errno != ENOENT) {
-        return std::unexpected("could not keep " + path().string() + " as " + bad_name + ": " +
-                               std::strerror(errno));
+    constexpr int kMaxKeptCopies = 1000;
+    for (int copy = 1; copy <= kMaxKeptCopies; ++copy) {
+        const std::string bad_name = name_ + ".bad" + (copy == 1 ? "" : "." + std::to_string(copy));
+        const auto bad_path = dir_ / bad_name;
+        const bool kept = renameat2(AT_FDCWD, path().c_str(), AT_FDCWD, bad_path.c_str(), RENAME_NOREPLACE) == 0;
+        if (!kept && errno == EEXIST) continue;
+        if (!kept && errno != ENOENT) {
+            return std::unexpected("could not keep " + path().string() + " as " + bad_name + ": " +
+                                   std::strerror(errno));
+        }
+        if (kept) logf("settings: {} is not a readable JSON object — kept as {}", name_, bad_name);
+        file_unreadable_ = false;
+        return {};
     }
-    file_unreadable_ = false;
-    return {};
+    return std::unexpected("could not keep " + path().string() + ": " + std::to_string(kMaxKeptCopies) +
+                           " copies kept already");
 }
 
 std::expected<SettingsStore*, std::string> SettingsStores::load(std::string_view name) {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -74,17 +75,29 @@ TEST_F(DebugFileTest, AppendsToAnExistingFileAndClosesOnExec) {
     EXPECT_TRUE(::fcntl(DEBUG_LOG.file.get(), F_GETFD) & FD_CLOEXEC);
 }
 
+// Either way the program runs on without a file, and never waits.
 TEST_F(DebugFileTest, UnopenablePathIsReportedAndSkipped) {
-    const auto path = dir.file("missing/debug.log");
-    const std::vector<std::string> args{"calmora", "--debug", path};
-    testing::internal::CaptureStderr();
-    open_debug_log(args);
-    const auto err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("] [calmora] --debug: could not open log file '" + path + "': No such file or directory\n"),
-              std::string::npos)
-        << err;
-    std::lock_guard lock(DEBUG_LOG.mutex);
-    EXPECT_FALSE(DEBUG_LOG.file);
+    const auto fifo = dir.file("nobody-reads");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        std::string path;
+        const char* error;
+    } cases[] = {
+        {dir.file("missing/debug.log"), "No such file or directory"},
+        {fifo, "No such device or address"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::vector<std::string> args{"calmora", "--debug", c.path};
+        testing::internal::CaptureStderr();
+        open_debug_log(args);
+        const auto err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("] [calmora] --debug: could not open log file '" + c.path + "': " + c.error + "\n"),
+                  std::string::npos)
+            << err;
+        std::lock_guard lock(DEBUG_LOG.mutex);
+        EXPECT_FALSE(DEBUG_LOG.file);
+    }
 }
 
 }  // namespace

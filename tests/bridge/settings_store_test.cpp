@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 
+#include "support/log_capture.h"
 #include "support/temp_dir.h"
 
 namespace calmora {
@@ -121,6 +122,25 @@ TEST_F(SettingsStoreTest, UnreadableFileIsKeptAsBadOnceThenReplaced) {
         EXPECT_EQ(Json::parse(read_file(file), nullptr, false), Json({{"activeMin", 30}}));
         EXPECT_EQ(names_in(dir), (std::set<std::string>{"settings.json", "settings.json.bad"}));
     }
+}
+
+// Two runs that each meet a broken file keep both: the first copy stays.
+TEST_F(SettingsStoreTest, EveryUnreadableFileIsKeptNoneReplaced) {
+    fs::create_directories(dir);
+    const std::vector<std::string> broken = {"{\"activeMin\": 30,}", "{\"idleMin\": ", "[]"};
+    std::vector<std::string> lines;
+    for (const auto& bytes : broken) {
+        write_file(file, bytes);
+        const auto logged = test::capture_log([&] {
+            auto store = load();
+            ASSERT_TRUE(store.save().has_value());
+        });
+        lines.insert(lines.end(), logged.begin(), logged.end());
+    }
+    EXPECT_EQ(read_file(dir / "settings.json.bad"), broken[0]);
+    EXPECT_EQ(read_file(dir / "settings.json.bad.2"), broken[1]);
+    EXPECT_EQ(read_file(dir / "settings.json.bad.3"), broken[2]);
+    EXPECT_EQ(lines.back(), "settings: settings.json is not a readable JSON object — kept as settings.json.bad.3");
 }
 
 TEST_F(SettingsStoreTest, ReadableFileIsNeverKeptAsBad) {
