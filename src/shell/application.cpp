@@ -17,6 +17,7 @@
 #include "db/stats.h"
 #include "lib/environment.h"
 #include "lib/exit_flush.h"
+#include "lib/instance_lock.h"
 #include "lib/ticker_thread.h"
 #include "shell/gobject_ptr.h"
 #include "shell/main_window.h"
@@ -71,6 +72,7 @@ public:
 private:
     void create_application();
     void connect_signals();
+    bool claim_data_folder();
     void build_main_window();
     void setup();
     void final_exit();
@@ -82,6 +84,7 @@ private:
     bool autostarted_ = false;
     GObjectPtr<GtkApplication> app_;
     bool activated_ = false;
+    UniqueFd instance_lock_;
 
     // Managed state, reachable by every command handler.
     std::shared_ptr<SharedTimer> timer_ = std::make_shared<SharedTimer>();
@@ -117,7 +120,8 @@ void ShellLink::emit_tick(const std::string& snapshot_json, const std::string& p
 }
 
 // Registration runs "startup" in the first copy, so the handlers come first.
-// Without a session bus the program still runs, only without single-instance.
+// Without a session bus the program still runs; the data folder's lock then
+// keeps it to one copy.
 void App::create_application() {
     app_.reset(gtk_application_new(std::string(kAppId).c_str(), G_APPLICATION_DEFAULT_FLAGS));
     connect_signals();
@@ -131,8 +135,10 @@ void App::create_application() {
 void App::connect_signals() {
     auto* gapp = G_APPLICATION(app_.get());
     g_signal_connect(gapp, "startup", G_CALLBACK(+[](GApplication*, gpointer self) {
-                         static_cast<App*>(self)->build_main_window();
-                         static_cast<App*>(self)->setup();
+                         auto* app = static_cast<App*>(self);
+                         if (!app->claim_data_folder()) return;
+                         app->build_main_window();
+                         app->setup();
                      }),
                      this);
     g_signal_connect(gapp, "activate", G_CALLBACK(+[](GApplication*, gpointer self) {
@@ -154,6 +160,25 @@ int App::run() {
     // Our own flags were read above; the toolkit sees only the program name.
     char* argv0[] = {const_cast<char*>(args_.front().c_str()), nullptr};
     return g_application_run(G_APPLICATION(app_.get()), 1, argv0);
+}
+
+// The session bus keeps to one copy per session; the lock keeps to one per
+// data folder when there is no bus, or when copies see different buses.
+// A copy that finds the folder taken builds nothing, so its run ends at once.
+bool App::claim_data_folder() {
+    const auto dir = app_data_dir();
+    if (!dir) return true;  // nothing to keep, nothing to guard
+    auto lock = lock_data_folder(*dir);
+    if (lock) {
+        instance_lock_ = std::move(*lock);
+        return true;
+    }
+    if (lock.error().held_by_another) {
+        emit_log("single instance: Calmora is already running for this data folder — exiting");
+        return false;
+    }
+    logf("single instance: could not lock {} — running without the lock", lock.error().text);
+    return true;
 }
 
 void App::build_main_window() {
