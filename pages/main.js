@@ -144,6 +144,11 @@ async function guarded(step) {
   }
 }
 
+async function showVersion() {
+  installedVersion = await invoke("get_version");
+  $("version").textContent = `v${installedVersion}`;
+}
+
 async function startUp() {
   limitContextMenu();
   await file.open();
@@ -155,10 +160,7 @@ async function startUp() {
   await pin(await file.flag("alwaysOnTop", false), false);
   listen("tick", (event) => render(event.payload));
 
-  await guarded(async () => {
-    installedVersion = await invoke("get_version");
-    $("version").textContent = `v${installedVersion}`;
-  });
+  await guarded(showVersion);
   await guarded(async () => {
     if ((await file.get("autostartInitialized")) === true) return;
     await autostart.enable();
@@ -183,10 +185,23 @@ async function startUp() {
   await guarded(() => update.check(installedVersion));
 }
 
+// Loaded again while the program runs (its web process had ended), the page
+// shows the program as it is now. Nothing of a program start runs again: the
+// session's countdown, the login entry, start in background, the update check.
+async function resume() {
+  limitContextMenu();
+  await file.open();
+  render(await invoke("get_state"));
+  await pin(await file.flag("alwaysOnTop", false), false);
+  listen("tick", (event) => render(event.payload));
+  await guarded(showVersion);
+}
+
+const resuming = new URLSearchParams(window.location.search).has("resume");
 installHandlers();
 // Settles when the start-up sequence has ended, true when it ran to the end;
 // a failed step ends it and the page keeps what it has shown.
-export const started = startUp().then(
+export const started = (resuming ? resume() : startUp()).then(
   () => true,
   () => false,
 );

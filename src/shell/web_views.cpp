@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "base/app_info.h"
+#include "base/log.h"
 #include "bridge/url_policy.h"
 #include "shell/context_menu.h"
 #include "shell/page_scheme.h"
@@ -71,15 +72,46 @@ gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPol
     return TRUE;
 }
 
-// Should a view's top frame ever show anything else, its own page comes back.
-void keep_on_own_page(WebKitWebView* view, const std::string& page_uri) {
-    g_signal_connect_data(
-        view, "load-changed", G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer page) {
-            if (event == WEBKIT_LOAD_COMMITTED && !own_page(webkit_web_view_get_uri(view)))
-                webkit_web_view_load_uri(view, static_cast<const std::string*>(page)->c_str());
-        }),
-        new std::string(page_uri), [](gpointer page, GClosure*) { delete static_cast<std::string*>(page); },
-        GConnectFlags{});
+// Which window a view belongs to and the page it shows, kept on the view.
+struct ViewPage {
+    std::string label;
+    std::string uri;
+};
+
+constexpr const char* kViewPage = "calmora-view-page";
+
+const ViewPage& view_page(WebKitWebView* view) {
+    return *static_cast<const ViewPage*>(g_object_get_data(G_OBJECT(view), kViewPage));
+}
+
+const char* termination_text(WebKitWebProcessTerminationReason reason) {
+    switch (reason) {
+        case WEBKIT_WEB_PROCESS_CRASHED: return "crashed";
+        case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT: return "exceeded its memory limit";
+        case WEBKIT_WEB_PROCESS_TERMINATED_BY_API: break;
+    }
+    return "ended by the program";
+}
+
+// Should a view's top frame ever show anything else, its own page comes
+// back. A view whose web process died would otherwise keep its last frame
+// for good; its page is loaded again as a resume, not as a program start.
+void keep_own_page(WebKitWebView* view, std::string label, std::string uri) {
+    g_object_set_data_full(G_OBJECT(view), kViewPage, new ViewPage{std::move(label), std::move(uri)},
+                           [](gpointer page) { delete static_cast<ViewPage*>(page); });
+    g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+                         if (event == WEBKIT_LOAD_COMMITTED && !own_page(webkit_web_view_get_uri(view)))
+                             webkit_web_view_load_uri(view, view_page(view).uri.c_str());
+                     }),
+                     nullptr);
+    g_signal_connect(view, "web-process-terminated",
+                     G_CALLBACK(+[](WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer) {
+                         const auto& page = view_page(view);
+                         logf("web process of window '{}' {} — loading its page again", page.label,
+                              termination_text(reason));
+                         webkit_web_view_load_uri(view, (page.uri + "?resume").c_str());
+                     }),
+                     nullptr);
 }
 
 // The latest call a hidden view has not had yet, and the key of the last
@@ -249,7 +281,7 @@ WebKitWebView* WebViews::create(const std::string& label, const std::string& pag
         [](gpointer data, GClosure*) { delete static_cast<Channel*>(data); }, GConnectFlags{});
     g_signal_connect(view, "decide-policy", G_CALLBACK(decide_policy), &frame_origin_);
     const std::string page_uri = std::string(kPageRoot) + page;
-    keep_on_own_page(view, page_uri);
+    keep_own_page(view, label, page_uri);
     limit_context_menu(view);
     hold_calls_while_hidden(view);
     if (automation_) g_signal_connect(view, "close", G_CALLBACK(destroy_window_of), nullptr);

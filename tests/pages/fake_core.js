@@ -117,8 +117,13 @@ export const loadMainPage = (options) => loadPage("index.html", "main.js", optio
 
 // One of the program's pages, `html` with its module `script`, started as
 // the program starts it.
-export async function loadPage(html, script, { settings = {}, loginEntry = false, failing = {}, stats } = {}) {
-  const dom = new JSDOM(readPage(html), { runScripts: "outside-only" });
+export async function loadPage(
+  html,
+  script,
+  { settings = {}, loginEntry = false, failing = {}, stats, query } = {},
+) {
+  const url = query === undefined ? undefined : `calmora://app/${html}${query}`;
+  const dom = new JSDOM(readPage(html), { runScripts: "outside-only", url });
   const core = fakeCore({
     settings,
     loginEntry,

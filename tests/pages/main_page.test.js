@@ -42,6 +42,26 @@ describe("start-up", () => {
     expect(page.core.settings).toMatchObject({ autostartInitialized: true, autostartMarkerSynced: true });
   });
 
+  test("a page loaded again while the program runs resumes: no start-up work is repeated", async () => {
+    const page = await loadMainPage({
+      query: "?resume",
+      settings: { activeMin: 25, idleSecs: 300, alwaysOnTop: true, startInBackground: true },
+    });
+    expect(page.completed).toBe(true);
+    expect(page.core.names()).toEqual([
+      "plugin:store|load",
+      "get_state",
+      "get_stats",
+      "plugin:store|get",
+      "set_always_on_top",
+      "get_version",
+    ]);
+    expect(page.$("version").textContent).toBe("v1.0.2");
+    expect(page.doc.querySelector("iframe")).toBeNull();
+    await page.tick({ phase: "active", remaining: 100 });
+    expect(page.$("phase").textContent).toBe("Active");
+  });
+
   test("a second launch leaves the login entry alone", async () => {
     const page = await loadMainPage({ settings: { autostartInitialized: true, autostartMarkerSynced: true } });
     expect(page.core.names().filter((name) => name.startsWith("plugin:autostart"))).toEqual([]);

@@ -3,6 +3,9 @@
 // never leaves the program's pages.
 
 #include <gtest/gtest.h>
+#include <csignal>
+#include <sstream>
+#include <fstream>
 
 #include <nlohmann/json.hpp>
 
@@ -11,6 +14,7 @@
 #include "bridge/settings_store.h"
 #include "shell/main_window.h"
 #include "shell/shell_plugins.h"
+#include "support/log_capture.h"
 #include "support/loopback_server.h"
 #include "webview/desktop.h"
 
@@ -353,6 +357,52 @@ TEST_F(BridgeInWebView, DeeplyNestedCallsAreRefused) {
         EXPECT_EQ(reply["error"], "malformed bridge call");
     }
     EXPECT_EQ(invoke("set_idle_threshold", {{"idleSecs", 240}})["value"]["idleThreshold"], 240);
+}
+
+// The web processes this test process started, by their parent and name.
+std::vector<pid_t> web_processes() {
+    std::vector<pid_t> found;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        const auto name_end = line.rfind(')');
+        if (name_end == std::string::npos || line.find("(WebKitWebProces") == std::string::npos) continue;
+        std::istringstream rest(line.substr(name_end + 2));
+        char state = 0;
+        pid_t parent = 0;
+        rest >> state >> parent;
+        if (parent == getpid()) found.push_back(std::stoi(entry.path().filename().string()));
+    }
+    return found;
+}
+
+// A crashed web process would leave the window's last frame on screen for
+// good. The page comes back as a resume: the session in progress is not
+// restarted.
+TEST_F(BridgeInWebView, AViewWhoseWebProcessDiesShowsItsPageAgain) {
+    {
+        std::lock_guard lock(timer.mutex);
+        timer.state.remaining = 1234;
+    }
+    const auto killed = web_processes();
+    ASSERT_FALSE(killed.empty());
+    const auto lines = test::capture_log([&] {
+        for (const pid_t pid : killed) kill(pid, SIGKILL);
+        ASSERT_TRUE(test::spin_until([&] {
+            const char* uri = webkit_web_view_get_uri(view());
+            return uri && std::string_view(uri) == "calmora://app/index.html?resume" &&
+                   !webkit_web_view_is_loading(view());
+        }));
+        ASSERT_TRUE(test::spin_until([&] {
+            return test::run_js(view(), "return document.getElementById('version').textContent;") ==
+                   "v" + std::string(kVersion);
+        }));
+    });
+    EXPECT_NE(std::ranges::find(lines, "web process of window 'main' crashed — loading its page again"), lines.end())
+        << testing::PrintToString(lines);
+    std::lock_guard lock(timer.mutex);
+    EXPECT_EQ(timer.state.remaining, 1234u);
 }
 
 }  // namespace
