@@ -31,6 +31,8 @@ struct Case {
     bool database_locked;
 };
 
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
 // What a desktop allows between asking a program to end and killing it.
 constexpr auto kGrace = std::chrono::seconds(5);
 

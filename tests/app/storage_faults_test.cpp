@@ -1,0 +1,127 @@
+// The timer keeps going whatever happens to where it keeps its records: a
+// data folder it cannot use, a phase log another process holds locked for a
+// while across a change of phase.
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <csignal>
+#include <ctime>
+#include <fstream>
+#include <thread>
+
+#include "app/app_test.h"
+#include "app/page_test.h"
+#include "app/phase_rows.h"
+#include "db/sqlite_handles.h"
+#include "support/log_capture.h"
+#include "support/temp_dir.h"
+
+namespace calmora::test {
+namespace {
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+
+struct Folder {
+    const char* name;
+    const char* xdg_data_home;  // null: the usual ~/.local/share
+    bool file_in_its_place;
+};
+
+void PrintTo(const Folder& folder, std::ostream* out) { *out << folder.name; }
+
+class UnusableDataFolder : public PageTest, public testing::WithParamInterface<Folder> {
+protected:
+    void SetUp() override {
+        if (GetParam().xdg_data_home) desktop_.env().set("XDG_DATA_HOME", GetParam().xdg_data_home);
+        if (GetParam().file_in_its_place) {
+            std::filesystem::create_directories(desktop_.data_dir().parent_path());
+            std::ofstream(desktop_.data_dir()) << "not a folder";
+        }
+        start();
+    }
+    json call(const std::string& cmd, const json& args = json::object()) {
+        return driver().execute_async(R"(
+            const done = arguments[arguments.length - 1];
+            window.calmora.invoke(arguments[0], arguments[1])
+                .then((value) => done({value}), (error) => done({error: String(error)}));
+        )",
+                                      json::array({cmd, args}));
+    }
+};
+
+TEST_P(UnusableDataFolder, TheTimerRunsWithoutItAndSaysWhy) {
+    ASSERT_TRUE(main_page_loaded());
+    const auto first = call("get_state");
+    std::this_thread::sleep_for(2500ms);
+    const auto later = call("get_state");
+    ASSERT_TRUE(first.contains("value") && later.contains("value")) << first << later;
+    EXPECT_LT(later["value"]["remaining"], first["value"]["remaining"]) << "the countdown stands still";
+    EXPECT_EQ(call("get_stats", {{"since", 0}}), (json{{"error", "stats database unavailable"}}));
+
+    const auto lines = log_messages(read_file(driver_log()));
+    const auto logged = [&](std::string_view start) {
+        return std::ranges::any_of(lines, [&](const auto& line) { return line.starts_with(start); });
+    };
+    EXPECT_TRUE(logged("DB open failed: ")) << testing::PrintToString(lines);
+    EXPECT_TRUE(logged("stats DB open failed: ")) << testing::PrintToString(lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, UnusableDataFolder,
+                         testing::Values(Folder{"AFileInItsPlace", nullptr, true},
+                                         Folder{"OnAReadOnlyFileSystem", "/proc/self/calmora-data", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class LockedPhaseLog : public AppTest {
+protected:
+    void SetUp() override {
+        std::filesystem::create_directories(desktop_.data_dir());
+        std::ofstream(desktop_.data_dir() / "settings.json") << R"({"idleSecs": 5})";
+    }
+};
+
+// Held for ten seconds across a change of phase: the change is on time, the
+// failure is logged once, and the row is written once the lock goes.
+TEST_F(LockedPhaseLog, AChangeOfPhaseWaitsForTheLockAndIsWrittenAfterIt) {
+    auto& calmora = launch();
+    ASSERT_TRUE(calmora.logs("logging phases to " + database().string()));
+    ASSERT_TRUE(main_page_ready());
+
+    sqlite3* raw = nullptr;
+    sqlite3_open(database().c_str(), &raw);
+    SqlitePtr holder(raw);
+    ASSERT_EQ(sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const auto locked = std::chrono::steady_clock::now();
+    const auto changes_before = std::ranges::count_if(
+        calmora.log(), [](const auto& line) { return line.starts_with("logged phase "); });
+    // One move ends a break, if there is one; five seconds without input
+    // then turn the session into a break.
+    output_of({"xdotool", "mousemove_relative", "1", "1"});
+    ASSERT_TRUE(eventually(
+        [&] {
+            return std::ranges::count_if(calmora.log(), [](const auto& line) {
+                       return line.starts_with("logged phase ");
+                   }) > changes_before;
+        },
+        20s, 200ms));
+    const int64_t seen = std::time(nullptr);
+    ASSERT_TRUE(calmora.logs("failed to log phase: database is locked"));
+    std::this_thread::sleep_until(locked + 10s);
+    EXPECT_TRUE(phase_rows(database()).empty());  // nothing got past the lock
+    sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr);
+
+    ASSERT_TRUE(calmora.logs("phase log writable again — writing the kept phases"));
+    ASSERT_TRUE(eventually([&] { return !phase_rows(database()).empty(); }));
+    const auto row = phase_rows(database()).front();
+    EXPECT_LE(row.ended, seen);      // written as it was when it happened,
+    EXPECT_GE(row.ended, seen - 2);  // not when the lock went
+    EXPECT_EQ(std::ranges::count(calmora.log(), "failed to log phase: database is locked"), 1);
+
+    calmora.signal(SIGTERM);
+    EXPECT_EQ(calmora.wait(), 0);
+}
+
+}  // namespace
+}  // namespace calmora::test
