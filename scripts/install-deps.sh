@@ -15,6 +15,8 @@ packages=(
   xvfb xauth xdotool wmctrl openbox dbus dbus-x11 x11-utils
   # page tests drive the program through WebKitWebDriver
   webkit2gtk-driver
+  # a test moves the program's own clock
+  faketime
   # bench/app_bench.sh walks the process tree with ps
   procps
   # WebKit aborts without Mesa's software renderer
