@@ -31,6 +31,8 @@ struct SharedCursor {
     // marks the front row while it writes it outside the lock.
     std::deque<PhaseRow> unwritten;
     bool writing = false;
+    bool writer_running = false;
+    uint64_t written = 0;  // rows the writer has stored so far
     std::condition_variable changed;
 };
 

@@ -6,6 +6,10 @@ namespace calmora {
 
 PhaseWriter::PhaseWriter(std::shared_ptr<SharedCursor> cursor, Db db, std::chrono::milliseconds retry_after)
     : cursor_(std::move(cursor)), db_(std::move(db)), retry_after_(retry_after) {
+    {
+        std::lock_guard lock(cursor_->mutex);
+        cursor_->writer_running = true;
+    }
     thread_ = std::thread([this] { run(); });
 }
 
@@ -13,6 +17,7 @@ PhaseWriter::~PhaseWriter() {
     {
         std::lock_guard lock(cursor_->mutex);
         stopping_ = true;
+        cursor_->writer_running = false;
     }
     cursor_->changed.notify_all();
     thread_.join();
@@ -35,6 +40,7 @@ void PhaseWriter::run() {
         shared.changed.notify_all();
         if (written) {
             shared.unwritten.pop_front();
+            ++shared.written;
             if (std::exchange(failing, false)) emit_log("phase log writable again — writing the kept phases");
             continue;
         }

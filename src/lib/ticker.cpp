@@ -50,24 +50,38 @@ void PhaseTicker::tick(uint64_t idle_reading) {
         snooze_until = timer_->state.snooze_until;
     }
     const auto phase = logical_phase(snap);
-    log_phase_change(phase);
+    if (const auto rows = log_phase_change(phase)) wait_until_stored(*rows);
     decide_break_window(went_active_to_break, snap, dismissed, snooze_until);
     shell_.emit_tick(snap.to_json(), phase);
 }
 
 // The finished phase is queued, never written here: a database held by
 // another process must not hold up the timer.
-void PhaseTicker::log_phase_change(const std::string& phase) {
+std::optional<uint64_t> PhaseTicker::log_phase_change(const std::string& phase) {
+    uint64_t rows = 0;
     {
         std::lock_guard lock(cursor_->mutex);
         auto& cursor = cursor_->cursor;
-        if (cursor_->closed || phase == cursor.phase) return;
+        if (cursor_->closed || phase == cursor.phase) return std::nullopt;
         const int64_t t = clock_();
         cursor_->unwritten.push_back(PhaseRow{cursor.phase, cursor.started, t});
         logf("logged phase '{}' ({}s)", cursor.phase, t - cursor.started);
         cursor = LogCursor{phase, t};
+        rows = cursor_->written + cursor_->unwritten.size();
     }
     cursor_->changed.notify_all();
+    return rows;
+}
+
+// The pages fetch today's totals when they see a new phase, so the tick that
+// shows it waits for the finished phase's row; briefly, as a busy database
+// must not hold up the timer: that row then reaches the totals later.
+void PhaseTicker::wait_until_stored(uint64_t rows) {
+    constexpr auto kPatience = std::chrono::milliseconds(300);
+    std::unique_lock lock(cursor_->mutex);
+    cursor_->changed.wait_for(lock, kPatience, [&] {
+        return !cursor_->writer_running || cursor_->closed || cursor_->written >= rows;
+    });
 }
 
 void PhaseTicker::decide_break_window(bool went_active_to_break, const Snapshot& snap, bool dismissed,

@@ -43,7 +43,9 @@ public:
     void tick(uint64_t idle_reading);
 
 private:
-    void log_phase_change(const std::string& phase);
+    // The count of stored rows that includes the one just finished, if any.
+    std::optional<uint64_t> log_phase_change(const std::string& phase);
+    void wait_until_stored(uint64_t rows);
     void decide_break_window(bool went_away, const Snapshot& snap, bool dismissed,
                              std::optional<int64_t> snooze_until);
 

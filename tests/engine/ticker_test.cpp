@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "db/stats.h"
 #include "lib/exit_flush.h"
 #include "lib/phase_writer.h"
@@ -16,13 +18,17 @@ struct RecordingShell : TickerShell {
     int unsupported = 0;
     bool alert_open = false;
     std::vector<std::string> ticks;
+    std::function<void()> on_tick;
     void show_alert() override {
         ++alerts;
         alert_open = true;
     }
     void show_unsupported() override { ++unsupported; }
     bool window_exists(std::string_view label) override { return label == "alert" && alert_open; }
-    void emit_tick(const std::string& json, const std::string&) override { ticks.push_back(json); }
+    void emit_tick(const std::string& json, const std::string&) override {
+        ticks.push_back(json);
+        if (on_tick) on_tick();
+    }
 };
 
 class TickerTest : public ::testing::Test {
@@ -80,6 +86,21 @@ TEST_F(TickerTest, GoingAwayOpensTheWindowAndLogsTheActiveRow) {
     ASSERT_EQ(shell.ticks.size(), 4u);
     EXPECT_EQ(shell.ticks.back(),
               R"({"phase":"active","remaining":2700,"idle":false,"idleSecs":0,"idleThreshold":10,"activeSecs":2700,"overtime":0,"breakElapsed":0,"onBreak":false})");
+}
+
+// A page fetches today's totals as soon as it sees a new phase: by then the
+// finished phase must be in the database.
+TEST_F(TickerTest, TheTickShowingANewPhaseComesAfterItsRowIsStored) {
+    start();
+    std::vector<int64_t> stored_active;
+    shell.on_tick = [&] {
+        auto db = Db::open(dir.file("calmora.db"));
+        stored_active.push_back(db->totals_since(0)->active_secs);
+    };
+    tick(0);
+    tick(10);  // away: the session's row comes first, then the tick
+    tick(0);   // back
+    EXPECT_EQ(stored_active, (std::vector<int64_t>{0, 2, 2}));
 }
 
 TEST_F(TickerTest, OvertimeReminderFollowsWindowSnoozeAndDismiss) {
