@@ -10,7 +10,10 @@ packages=(
   libx11-dev libxss-dev libxcb1-dev libxcb-sync-dev
   libwayland-dev wayland-protocols libwayland-bin
   nlohmann-json3-dev libglib2.0-dev libglib2.0-dev-bin
-  # tests and benchmarks
+  # the icon's PNG sizes are drawn from its SVG
+  librsvg2-bin
+  # tests and benchmarks (the launcher and metadata validators too)
+  desktop-file-utils appstream
   libgtest-dev libbenchmark-dev
   xvfb xauth xdotool wmctrl openbox dbus dbus-x11 x11-utils
   # page tests drive the program through WebKitWebDriver
