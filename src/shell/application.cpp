@@ -152,6 +152,9 @@ void App::connect_signals() {
 }
 
 int App::run() {
+    // The desktop matches windows to the launcher "com.calmora.app.desktop"
+    // by this name (and the class set once GTK is up: WM_CLASS on X11).
+    g_set_prgname(std::string(kAppId).c_str());
     open_debug_log(args_);
     autostarted_ = has_autostarted_flag(args_);
     for (const auto& line : environment_lines(autostarted_, process_env)) emit_log(line);
@@ -182,6 +185,9 @@ bool App::claim_data_folder() {
 }
 
 void App::build_main_window() {
+    // GTK set its own program class while starting; windows take it when created.
+    gdk_set_program_class(std::string(kAppId).c_str());
+    gtk_window_set_default_icon_name(std::string(kAppId).c_str());
     if (auto dir = app_data_dir()) stores_ = std::make_unique<SettingsStores>(std::move(*dir));
     plugins_ = std::make_unique<ShellPlugins>(windows_, stores_.get(), website_);
     commands_ = std::make_unique<CommandContext>(CommandContext{*timer_, stats_, *this, autostarted_});

@@ -26,6 +26,19 @@ TEST_F(MainWindow, IsABorderlessResizable460By600WindowTitledCalmora) {
     EXPECT_THAT(window_property(*window, "_NET_WM_ALLOWED_ACTIONS"), HasSubstr("_NET_WM_ACTION_RESIZE"));
 }
 
+// The desktop finds the launcher and the icon by the application id.
+TEST_F(MainWindow, CarriesTheIconAndTheLaunchersName) {
+    const auto icons = desktop_.home() / "share/icons/hicolor/48x48/apps";
+    std::filesystem::create_directories(icons);
+    std::filesystem::copy_file(CALMORA_ICON_PNG, icons / "com.calmora.app.png");
+    desktop_.env().set("XDG_DATA_DIRS", (desktop_.home() / "share").string() + ":/usr/share");
+    launch();
+    const auto window = wait_for_window("Calmora");
+    ASSERT_TRUE(window);
+    EXPECT_THAT(window_property(*window, "WM_CLASS"), HasSubstr("= \"com.calmora.app\", \"com.calmora.app\""));
+    EXPECT_THAT(window_property(*window, "_NET_WM_ICON"), HasSubstr("Icon (48 x 48)"));
+}
+
 TEST_F(MainWindow, CloseHidesItAndASecondLaunchShowsItAgain) {
     auto& calmora = launch();
     const auto window = wait_for_window("Calmora");
