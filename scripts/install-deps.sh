@@ -12,6 +12,8 @@ packages=(
   nlohmann-json3-dev libglib2.0-dev libglib2.0-dev-bin
   # the icon's PNG sizes are drawn from its SVG
   librsvg2-bin
+  # the Debian package: dpkg-shlibdeps works out its dependencies
+  dpkg-dev
   # tests and benchmarks (the launcher and metadata validators too)
   desktop-file-utils appstream
   libgtest-dev libbenchmark-dev
