@@ -54,6 +54,7 @@ for _ in $(seq 60); do [ -e "$entry" ] && break; sleep 0.5; done
 grep -qx "Exec=/usr/bin/calmora --autostarted" "$entry" ||
   { cat "$log" >&2; fail "the login entry does not name /usr/bin/calmora"; }
 
+sleep 1.5  # a phase shorter than a second leaves no row
 kill -TERM "$program"
 wait "$launcher" || true
 program=""
