@@ -1,18 +1,14 @@
 #include "bridge/store_plugin.h"
 
 #include "bridge/command_args.h"
+#include "bridge/plugin_replies.h"
 
 namespace calmora {
 
-namespace {
-
 using nlohmann::json;
 using Kind = CommandReply::Kind;
-
-CommandReply answer(const Json& value) { return {Kind::Resolved, value.dump()}; }
-CommandReply failure(const std::string& text) { return {Kind::Rejected, json(text).dump()}; }
-
-}  // namespace
+using reply::answer;
+using reply::failure;
 
 CommandReply store_plugin(SettingsStores* stores, std::string_view op, const json& args) {
     auto name = command_arg<std::string>("plugin:store", args, "name");
@@ -22,10 +18,7 @@ CommandReply store_plugin(SettingsStores* stores, std::string_view op, const jso
     if (!loaded) return failure(loaded.error());
     SettingsStore& store = **loaded;
     if (op == "load" || op == "get_store") return answer(*name);
-    if (op == "save") {
-        const auto saved = store.save();
-        return saved ? answer(nullptr) : failure(saved.error());
-    }
+    if (op == "save") return reply::from(store.save());
     if (op == "reload") {
         store.reload();
         return answer(nullptr);
@@ -48,7 +41,7 @@ CommandReply store_plugin(SettingsStores* stores, std::string_view op, const jso
         store.set(*key, Json(args["value"]));
         return answer(nullptr);
     }
-    return {Kind::NotFound, "command plugin:store|" + std::string(op) + " not found"};
+    return reply::not_found("store", op);
 }
 
 }  // namespace calmora

@@ -7,6 +7,7 @@
 #include "bridge/app_data_dir.h"
 #include "bridge/command_args.h"
 #include "bridge/login_entry.h"
+#include "bridge/plugin_replies.h"
 #include "bridge/store_plugin.h"
 #include "bridge/url_policy.h"
 
@@ -17,15 +18,10 @@ namespace {
 using nlohmann::json;
 using Kind = CommandReply::Kind;
 
-CommandReply answer(const Json& value) { return {Kind::Resolved, value.dump()}; }
-CommandReply failure(const std::string& text) { return {Kind::Rejected, json(text).dump()}; }
-CommandReply not_found(std::string_view plugin, std::string_view op) {
-    return {Kind::NotFound, "command plugin:" + std::string(plugin) + "|" + std::string(op) + " not found"};
-}
-
-CommandReply from(const std::expected<void, std::string>& result) {
-    return result ? answer(nullptr) : failure(result.error());
-}
+using reply::answer;
+using reply::failure;
+using reply::from;
+using reply::not_found;
 
 constexpr std::array<std::pair<std::string_view, GdkWindowEdge>, 8> kEdges{{
     {"North", GDK_WINDOW_EDGE_NORTH},
