@@ -22,14 +22,10 @@ BusConnection connect_session_bus(GError** error) {
 
 }  // namespace
 
-// A service that does not answer must not hold up the one-second tick;
-// a reading that times out is a failed reading.
-constexpr int kCallTimeoutMs = 250;
-
-std::optional<uint64_t> query_mutter(GDBusConnection* bus) {
+std::optional<uint64_t> query_mutter(GDBusConnection* bus, int timeout_ms) {
     g_autoptr(GVariant) reply =
         g_dbus_connection_call_sync(bus, kMutterName, kMutterPath, kMutterName, "GetIdletime", nullptr,
-                                    G_VARIANT_TYPE("(t)"), G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, nullptr);
+                                    G_VARIANT_TYPE("(t)"), G_DBUS_CALL_FLAGS_NONE, timeout_ms, nullptr, nullptr);
     if (!reply) return std::nullopt;
     guint64 millis = 0;
     g_variant_get(reply, "(t)", &millis);
@@ -43,7 +39,7 @@ std::optional<MutterSource> MutterSource::probe() {
         logf("idle probe: session bus unavailable ({}) — skipping Mutter", error->message);
         return std::nullopt;
     }
-    if (!query_mutter(bus.get())) {
+    if (!query_mutter(bus.get(), kProbeTimeoutMs)) {
         emit_log("idle probe: GNOME Mutter (org.gnome.Mutter.IdleMonitor.GetIdletime) — unavailable, skipping");
         return std::nullopt;
     }

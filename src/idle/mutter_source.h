@@ -11,9 +11,15 @@
 
 namespace calmora {
 
-// One GetIdletime call; whole seconds, or nothing when the call fails or the
-// reply is not one unsigned 64-bit number. Logs nothing.
-std::optional<uint64_t> query_mutter(GDBusConnection* bus);
+// A reading must not hold up the one-second tick: a service that does not
+// answer within a quarter second has failed it. The probe runs once, off the
+// timer's path, and gives a service that is slow to wake longer.
+inline constexpr int kReadingTimeoutMs = 250;
+inline constexpr int kProbeTimeoutMs = 2000;
+
+// One GetIdletime call; whole seconds, or nothing when the call fails, times
+// out or the reply is not one unsigned 64-bit number. Logs nothing.
+std::optional<uint64_t> query_mutter(GDBusConnection* bus, int timeout_ms = kReadingTimeoutMs);
 
 class MutterSource {
 public:
