@@ -13,7 +13,29 @@ void paint_background(GtkWidget* window) {
                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
+constexpr const char* kLabel = "calmora-label";
+constexpr const char* kPage = "calmora-page";
+
+void keep_string(GtkWindow* window, const char* key, const std::string& value) {
+    g_object_set_data_full(G_OBJECT(window), key, g_strdup(value.c_str()), g_free);
+}
+
+void add_view(GtkWindow* window, WebViews& views, const std::string& page) {
+    WebKitWebView* view =
+        views.create(static_cast<const char*>(g_object_get_data(G_OBJECT(window), kLabel)), page);
+    webkit_web_view_set_background_color(view, &kBackground);
+    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+    gtk_widget_show(GTK_WIDGET(view));
+    gtk_widget_grab_focus(GTK_WIDGET(view));
+}
+
 }  // namespace
+
+void restore_page(GtkWindow* window, WebViews& views) {
+    if (gtk_bin_get_child(GTK_BIN(window))) return;
+    add_view(window, views, std::string(static_cast<const char*>(g_object_get_data(G_OBJECT(window), kPage))) +
+                                "?resume");
+}
 
 void set_min_size(GtkWindow* window, int width, int height) {
     GdkGeometry hints{};
@@ -32,13 +54,12 @@ GtkWindow* create_app_window(const WindowConfig& config, WebViews& views, Window
     gtk_window_set_keep_above(window, config.keep_above);
     if (config.centred) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
     paint_background(GTK_WIDGET(window));
+    keep_string(window, kLabel, config.label);
+    keep_string(window, kPage, config.page);
 
-    WebKitWebView* view = views.create(config.label, config.page);
-    webkit_web_view_set_background_color(view, &kBackground);
-    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+    add_view(window, views, config.page);
     registry.add(config.label, window);
-    gtk_widget_show_all(GTK_WIDGET(window));
-    gtk_widget_grab_focus(GTK_WIDGET(view));
+    gtk_widget_show(GTK_WIDGET(window));
     gtk_window_present(window);
     return window;
 }

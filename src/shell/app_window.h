@@ -26,6 +26,10 @@ struct WindowConfig {
 // Creates, registers and shows the window. UI thread.
 GtkWindow* create_app_window(const WindowConfig& config, WebViews& views, WindowRegistry& registry);
 
+// Puts a web view with the window's own page back into a window whose view
+// was taken out: the page loads as a resume. UI thread.
+void restore_page(GtkWindow* window, WebViews& views);
+
 void set_min_size(GtkWindow* window, int width, int height);
 
 }  // namespace calmora

@@ -22,6 +22,7 @@
 #include "shell/gobject_ptr.h"
 #include "shell/main_window.h"
 #include "shell/notice_windows.h"
+#include "shell/page_views.h"
 #include "shell/shell_plugins.h"
 #include "shell/ui_thread.h"
 
@@ -56,22 +57,24 @@ private:
 
 class App : public ShellWindows {
 public:
-    App(std::vector<std::string> args, std::string website) : args_(std::move(args)), website_(std::move(website)) {}
+    App(std::vector<std::string> args, std::string website, std::chrono::seconds release_after)
+        : args_(std::move(args)), website_(std::move(website)), release_after_(release_after) {}
     int run();
 
     void set_widget_view(bool enabled) override { calmora::set_widget_view(windows_, prev_main_size_, enabled); }
     void set_always_on_top(bool enabled) override { calmora::set_always_on_top(windows_, enabled); }
     void quit_app() override { g_application_quit(G_APPLICATION(app_.get())); }
 
-    void show_alert() { show_alert_window(*views_, windows_); }
-    void show_unsupported() { show_unsupported_window(*views_, windows_); }
+    void show_alert() { show_notice("alert", show_alert_window); }
+    void show_unsupported() { show_notice("unsupported", show_unsupported_window); }
     // A hidden page must still see each change of phase at once: the main
     // page refreshes today's totals on it.
-    void emit_tick(const std::string& json, const std::string& phase) { views_->emit("tick", json, phase); }
+    void emit_tick(const std::string& json, const std::string& phase) { pages_->emit("tick", json, phase); }
 
 private:
     void create_application();
     void connect_signals();
+    void show_notice(std::string_view label, void (*show)(WebViews&, WindowRegistry&));
     bool claim_data_folder();
     void build_main_window();
     void setup();
@@ -81,6 +84,7 @@ private:
 
     std::vector<std::string> args_;
     std::string website_;
+    std::chrono::seconds release_after_;
     bool autostarted_ = false;
     GObjectPtr<GtkApplication> app_;
     bool activated_ = false;
@@ -96,7 +100,7 @@ private:
     std::unique_ptr<SettingsStores> stores_;
     std::unique_ptr<ShellPlugins> plugins_;
     std::unique_ptr<CommandContext> commands_;
-    std::unique_ptr<WebViews> views_;
+    std::unique_ptr<PageViews> pages_;
     std::shared_ptr<ShellLink> link_;
     std::unique_ptr<TickerThread> ticker_;
 };
@@ -144,7 +148,9 @@ void App::connect_signals() {
     g_signal_connect(gapp, "activate", G_CALLBACK(+[](GApplication*, gpointer self) {
                          auto* app = static_cast<App*>(self);
                          // The first activation is this launch; later ones are launches of a second copy.
-                         if (std::exchange(app->activated_, true)) show_main(app->windows_, "single-instance relaunch");
+                         if (!std::exchange(app->activated_, true) || !app->pages_) return;
+                         app->pages_->restore(app->windows_.find("main"));
+                         show_main(app->windows_, "single-instance relaunch");
                      }),
                      this);
     g_signal_connect(gapp, "shutdown",
@@ -163,6 +169,13 @@ int App::run() {
     // Our own flags were read above; the toolkit sees only the program name.
     char* argv0[] = {const_cast<char*>(args_.front().c_str()), nullptr};
     return g_application_run(G_APPLICATION(app_.get()), 1, argv0);
+}
+
+// A notice window comes back with its page if the views were released.
+void App::show_notice(std::string_view label, void (*show)(WebViews&, WindowRegistry&)) {
+    pages_->restore(windows_.find(label));
+    show(pages_->views(), windows_);
+    pages_->watch(windows_.find(label));
 }
 
 // The session bus keeps to one copy per session; the lock keeps to one per
@@ -191,12 +204,13 @@ void App::build_main_window() {
     if (auto dir = app_data_dir()) stores_ = std::make_unique<SettingsStores>(std::move(*dir));
     plugins_ = std::make_unique<ShellPlugins>(windows_, stores_.get(), website_);
     commands_ = std::make_unique<CommandContext>(CommandContext{*timer_, stats_, *this, autostarted_});
-    views_ = std::make_unique<WebViews>(
+    pages_ = std::make_unique<PageViews>(
         [this](std::string_view label, std::string_view uri, std::string_view message) {
             return route_bridge_call(label, uri, message, *commands_, *plugins_);
         },
-        website_, automation_requested());
-    GtkWindow* main = create_main_window(*views_, windows_);
+        website_, automation_requested(), windows_, release_after_);
+    GtkWindow* main = create_main_window(pages_->views(), windows_);
+    pages_->watch(main);
     gtk_window_set_application(main, app_.get());
     g_application_hold(G_APPLICATION(app_.get()));  // hidden or not, the program lives on
     watch_exit_signals();
@@ -250,9 +264,9 @@ void App::final_exit() {
 
 }  // namespace
 
-int run(std::vector<std::string> args, std::string website) {
+int run(std::vector<std::string> args, std::string website, std::chrono::seconds release_after) {
     if (args.empty()) args.emplace_back("calmora");
-    App app(std::move(args), std::move(website));
+    App app(std::move(args), std::move(website), release_after);
     return app.run();
 }
 

@@ -40,4 +40,11 @@ GtkWindow* WindowRegistry::find(std::string_view label) const {
 
 bool WindowRegistry::exists(std::string_view label) const { return find(label) != nullptr; }
 
+std::vector<GtkWindow*> WindowRegistry::all() const {
+    std::lock_guard lock(mutex_);
+    std::vector<GtkWindow*> windows;
+    for (const auto& [label, window] : windows_) windows.push_back(window);
+    return windows;
+}
+
 }  // namespace calmora

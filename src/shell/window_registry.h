@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace calmora {
 
@@ -25,6 +26,8 @@ public:
     GtkWindow* find(std::string_view label) const;
     // Any thread.
     bool exists(std::string_view label) const;
+    // Every window there is now. UI thread.
+    std::vector<GtkWindow*> all() const;
 
 private:
     struct Entry;

@@ -14,22 +14,24 @@ namespace calmora::test {
 
 namespace {
 
-std::vector<std::string> command_line(const std::vector<std::string>& args) {
-    std::vector<std::string> argv{CALMORA_EXECUTABLE};
+std::vector<std::string> command_line(const std::string& program, const std::vector<std::string>& args) {
+    std::vector<std::string> argv{program};
     argv.insert(argv.end(), args.begin(), args.end());
     return argv;
 }
 
-ChildProcess start(const std::filesystem::path& stderr_file, const std::vector<std::string>& args) {
+ChildProcess start(const std::filesystem::path& stderr_file, const std::string& program,
+                   const std::vector<std::string>& args) {
     UniqueFd file(open(stderr_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
     if (!file) throw std::runtime_error("cannot create " + stderr_file.string());
-    return ChildProcess(command_line(args), ChildIo{.stderr_fd = file.get()});
+    return ChildProcess(command_line(program, args), ChildIo{.stderr_fd = file.get()});
 }
 
 }  // namespace
 
-CalmoraProcess::CalmoraProcess(std::filesystem::path stderr_file, const std::vector<std::string>& args)
-    : stderr_file_(std::move(stderr_file)), process_(start(stderr_file_, args)) {}
+CalmoraProcess::CalmoraProcess(std::filesystem::path stderr_file, const std::vector<std::string>& args,
+                               const std::string& program)
+    : stderr_file_(std::move(stderr_file)), process_(start(stderr_file_, program, args)) {}
 
 std::string CalmoraProcess::standard_error() const {
     std::ifstream in(stderr_file_);

@@ -14,7 +14,9 @@ namespace calmora::test {
 
 class CalmoraProcess {
 public:
-    CalmoraProcess(std::filesystem::path stderr_file, const std::vector<std::string>& args = {});
+    // `program`: the executable, by default the one the tests were built with.
+    CalmoraProcess(std::filesystem::path stderr_file, const std::vector<std::string>& args = {},
+                   const std::string& program = CALMORA_EXECUTABLE);
 
     // Everything written to standard error so far.
     std::string standard_error() const;
@@ -24,6 +26,7 @@ public:
     bool logs(std::string_view message, std::chrono::milliseconds timeout = std::chrono::seconds(30)) const;
 
     void signal(int signal) { process_.signal(signal); }
+    pid_t pid() const { return process_.pid(); }
     std::optional<int> wait(std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
         return process_.wait(timeout);
     }

@@ -35,6 +35,8 @@ public:
     // Sends `signal` to a child that has not been waited for.
     void signal(int signal);
 
+    pid_t pid() const { return pid_; }
+
 private:
     pid_t pid_ = -1;
 };

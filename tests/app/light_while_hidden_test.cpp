@@ -1,0 +1,73 @@
+// With every window hidden for a while, the web views go, and WebKit's web
+// and network processes end with them; a window needed again comes back
+// with its page. Run against a build that waits three seconds, not a minute.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <fstream>
+#include <sstream>
+
+#include "app/app_test.h"
+#include "support/temp_dir.h"
+
+namespace calmora::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kReleased = "release: every window hidden for 3 s — releasing the web views";
+constexpr const char* kResumed = "resume: a window is needed — loading its page again";
+
+// The WebKit processes the program started, by their parent.
+int webkit_children(pid_t parent) {
+    int found = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line) || line.find("(WebKit") == std::string::npos) continue;
+        std::istringstream rest(line.substr(line.rfind(')') + 2));
+        char state = 0;
+        pid_t ppid = 0;
+        rest >> state >> ppid;
+        if (ppid == parent && state != 'Z') ++found;
+    }
+    return found;
+}
+
+class LightWhileHidden : public AppTest {
+protected:
+    CalmoraProcess& launch_quick() {
+        return calmora_.emplace(desktop_.home() / "calmora-stderr.log", std::vector<std::string>{},
+                                CALMORA_QUICK_RELEASE_EXECUTABLE);
+    }
+};
+
+TEST_F(LightWhileHidden, HiddenWindowsLetWebKitGoAndASecondLaunchBringsThePageBack) {
+    auto& calmora = launch_quick();
+    const auto main = wait_for_window("Calmora");
+    ASSERT_TRUE(main);
+    ASSERT_TRUE(main_page_ready());
+    EXPECT_GT(webkit_children(calmora.pid()), 0);
+
+    ASSERT_EQ(run_command({"wmctrl", "-i", "-c", main->id}), 0);
+    ASSERT_TRUE(calmora.logs(kReleased));
+    EXPECT_TRUE(eventually([&] { return webkit_children(calmora.pid()) == 0; }, 20s, 100ms));
+
+    CalmoraProcess second(desktop_.home() / "second-stderr.log");
+    EXPECT_EQ(second.wait(), 0);
+    ASSERT_TRUE(calmora.logs(kResumed));
+    EXPECT_TRUE(wait_for_window("Calmora"));
+    EXPECT_TRUE(eventually([&] { return webkit_children(calmora.pid()) > 0; }, 20s, 100ms));
+    // A resume is not a start: the update check ran once, at the start.
+    const auto log = calmora.log();
+    EXPECT_EQ(std::ranges::count_if(log, [](const auto& line) { return line.starts_with("[update] checking"); }),
+              1);
+
+    calmora.signal(SIGTERM);
+    EXPECT_EQ(calmora.wait(), 0);
+}
+
+}  // namespace
+}  // namespace calmora::test

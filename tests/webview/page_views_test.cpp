@@ -1,0 +1,85 @@
+// Releasing the views of hidden windows and giving a window its page back.
+
+#include "shell/page_views.h"
+
+#include <gtest/gtest.h>
+
+#include "bridge/bridge.h"
+#include "shell/main_window.h"
+#include "webview/desktop.h"
+
+namespace calmora {
+namespace {
+
+struct NoWindows : ShellWindows {
+    void set_widget_view(bool) override {}
+    void set_always_on_top(bool) override {}
+    void quit_app() override {}
+};
+
+struct NoPlugins : PluginHost {
+    CommandReply call(std::string_view, std::string_view, std::string_view, const nlohmann::json&) override {
+        return {CommandReply::Kind::Resolved, "null"};
+    }
+};
+
+class PageViewsTest : public ::testing::Test {
+protected:
+    SharedTimer timer;
+    StatsDb stats;
+    NoWindows shell;
+    CommandContext commands{timer, stats, shell, false};
+    NoPlugins plugins;
+    WindowRegistry windows;
+    PageViews pages{[this](std::string_view label, std::string_view uri,
+                           std::string_view message) { return route_bridge_call(label, uri, message, commands, plugins); },
+                    "https://calmora.invalid", false, windows, std::chrono::seconds(1)};
+    GtkWindow* main = nullptr;
+
+    void SetUp() override {
+        main = create_main_window(pages.views(), windows);
+        pages.watch(main);
+        ASSERT_TRUE(test::spin_until([&] { return shows_version(); }));
+    }
+    void TearDown() override {
+        gtk_widget_destroy(GTK_WIDGET(main));
+        test::spin_until([] { return true; });
+    }
+    WebKitWebView* view() {
+        GtkWidget* child = gtk_bin_get_child(GTK_BIN(main));
+        return child ? WEBKIT_WEB_VIEW(child) : nullptr;
+    }
+    bool shows_version() {
+        return view() && !webkit_web_view_is_loading(view()) &&
+               test::run_js(view(), "return document.getElementById('version')?.textContent ?? '';") != "";
+    }
+};
+
+TEST_F(PageViewsTest, HiddenForTheDelayTheViewGoesAndComesBackAsAResume) {
+    {
+        std::lock_guard lock(timer.mutex);
+        timer.state.remaining = 1234;  // a session in progress
+    }
+    gtk_widget_hide(GTK_WIDGET(main));
+    ASSERT_TRUE(test::spin_until([&] { return view() == nullptr; }));
+
+    pages.restore(main);
+    gtk_widget_show(GTK_WIDGET(main));
+    ASSERT_TRUE(test::spin_until([&] { return shows_version(); }));
+    EXPECT_EQ(std::string_view(webkit_web_view_get_uri(view())), "calmora://app/index.html?resume");
+    EXPECT_EQ(test::run_js(view(), "return document.getElementById('time').textContent;"), "24:26");  // elapsed of 45:00
+    std::lock_guard lock(timer.mutex);
+    EXPECT_EQ(timer.state.remaining, 1234u);
+}
+
+TEST_F(PageViewsTest, AWindowShownAgainInTimeKeepsItsView) {
+    WebKitWebView* before = view();
+    gtk_widget_hide(GTK_WIDGET(main));
+    gtk_widget_show(GTK_WIDGET(main));
+    const auto waited = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    test::spin_until([&] { return std::chrono::steady_clock::now() > waited; });
+    EXPECT_EQ(view(), before);
+}
+
+}  // namespace
+}  // namespace calmora
