@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 
@@ -64,6 +65,35 @@ TEST_F(LightWhileHidden, HiddenWindowsLetWebKitGoAndASecondLaunchBringsThePageBa
     const auto log = calmora.log();
     EXPECT_EQ(std::ranges::count_if(log, [](const auto& line) { return line.starts_with("[update] checking"); }),
               1);
+
+    calmora.signal(SIGTERM);
+    EXPECT_EQ(calmora.wait(), 0);
+}
+
+// A one-minute session runs out while the views are released: the break
+// window still opens on time, with its page.
+TEST_F(LightWhileHidden, TheBreakWindowOpensFromTheReleasedState) {
+    std::filesystem::create_directories(desktop_.data_dir());
+    std::ofstream(desktop_.data_dir() / "settings.json") << R"({"activeMin": 1})";
+    auto& calmora = launch_quick();
+    const auto main = wait_for_window("Calmora");
+    ASSERT_TRUE(main);
+    ASSERT_TRUE(main_page_ready());
+    ASSERT_EQ(run_command({"wmctrl", "-i", "-c", main->id}), 0);
+    ASSERT_TRUE(calmora.logs(kReleased));
+    ASSERT_TRUE(eventually([&] { return webkit_children(calmora.pid()) == 0; }, 20s, 100ms));
+
+    // At the computer all along: the session runs into overtime.
+    ASSERT_TRUE(eventually(
+        [&] {
+            move_pointer(100 + static_cast<int>(std::time(nullptr) % 50), 100);
+            return calmora.logs("overtime — opening break window", 0s);
+        },
+        120s, 1s));
+    EXPECT_TRUE(calmora.logs("break window created"));
+    EXPECT_TRUE(wait_for_window("Calmora — break"));
+    EXPECT_GT(webkit_children(calmora.pid()), 0);
+    EXPECT_FALSE(shown_window("Calmora"));  // the main window stays hidden
 
     calmora.signal(SIGTERM);
     EXPECT_EQ(calmora.wait(), 0);
