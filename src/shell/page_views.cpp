@@ -47,7 +47,7 @@ void PageViews::emit(std::string_view event, const std::string& payload_json, st
 
 // Hiding the last shown window starts the wait; showing any window ends it.
 void PageViews::watch(GtkWindow* window) {
-    if (!window || automation_ || g_object_get_data(G_OBJECT(window), kWatched)) return;
+    if (!window || g_object_get_data(G_OBJECT(window), kWatched)) return;
     g_object_set_data(G_OBJECT(window), kWatched, this);
     g_signal_connect_swapped(window, "map", G_CALLBACK(+[](PageViews* self) {
                                  if (self->release_source_) g_source_remove(std::exchange(self->release_source_, 0));
@@ -70,14 +70,15 @@ void PageViews::schedule_release() {
 }
 
 // The windows stay, with their size, place and state; only their views go,
-// and with the last of them WebKit's web and network processes.
+// and with the last of them and their context WebKit's web and network
+// processes. A driver's session lives in the context: under one it stays.
 void PageViews::release() {
     if (!views_ || any_shown(windows_)) return;
     logf("release: every window hidden for {} s — releasing the web views", release_after_.count());
     for (GtkWindow* window : windows_.all()) {
         if (GtkWidget* view = gtk_bin_get_child(GTK_BIN(window))) gtk_widget_destroy(view);
     }
-    views_.reset();
+    if (!automation_) views_.reset();
 }
 
 }  // namespace calmora

@@ -20,8 +20,8 @@ namespace calmora {
 
 class PageViews {
 public:
-    // `release_after`: how long every window must have been hidden. Views a
-    // WebDriver session controls (`automation`) are never released.
+    // `release_after`: how long every window must have been hidden. Under a
+    // WebDriver session (`automation`) the views go but their context stays.
     PageViews(BridgeHandler handler, std::string website, bool automation, WindowRegistry& windows,
               std::chrono::seconds release_after);
     ~PageViews();

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "app/app_test.h"
+#include "app/page_test.h"
 #include "support/temp_dir.h"
 
 namespace calmora::test {
@@ -97,6 +98,61 @@ TEST_F(LightWhileHidden, TheBreakWindowOpensFromTheReleasedState) {
 
     calmora.signal(SIGTERM);
     EXPECT_EQ(calmora.wait(), 0);
+}
+
+// The resumed main page in the real web view: the phase and today's totals
+// as they are, a clock that follows the ticks, and a settings overlay that
+// reaches the core. Under a driver the views go but their context stays.
+class ResumedMainPage : public PageTest {
+protected:
+    ResumedMainPage() {
+        program_ = CALMORA_QUICK_RELEASE_EXECUTABLE;
+        // Nobody touches this desktop: five idle seconds end the session.
+        store_settings(R"({ "idleSecs": 5, "autostartInitialized": true, "autostartMarkerSynced": true })");
+    }
+    std::string text_of(const std::string& id) {
+        return driver().execute("return document.getElementById(arguments[0]).textContent;",
+                                nlohmann::json::array({id}));
+    }
+    bool driver_log_has(std::string_view line) {
+        return eventually([&] { return read_file(driver_log()).find(line) != std::string::npos; }, 30s, 100ms);
+    }
+};
+
+TEST_F(ResumedMainPage, ShowsThePhaseAndTotalsAsTheyAreAndItsOverlayWorks) {
+    ASSERT_TRUE(main_page_loaded());
+    const auto main = wait_for_window("Calmora");
+    ASSERT_TRUE(main);
+    ASSERT_EQ(run_command({"wmctrl", "-i", "-c", main->id}), 0);
+    ASSERT_TRUE(driver_log_has(kReleased));
+    ASSERT_TRUE(driver_log_has("logged phase 'active'"));  // the break began while released
+
+    CalmoraProcess second(desktop_.home() / "second-stderr.log");
+    EXPECT_EQ(second.wait(), 0);
+    ASSERT_TRUE(driver_log_has(kResumed));
+    const auto handles = driver().window_handles();
+    ASSERT_FALSE(handles.empty());
+    driver().switch_to_window(handles.back());
+    ASSERT_TRUE(main_page_loaded());
+    EXPECT_EQ(text_of("phase"), "Break");
+    EXPECT_EQ(text_of("stat-sessions"), "1");
+    const auto shown = text_of("time");
+    EXPECT_TRUE(eventually([&] { return text_of("time") != shown; }, kAppears, 100ms));
+
+    driver().click(driver().find("#settings-btn"));
+    ASSERT_TRUE(eventually(
+        [&] { return driver().execute("return !document.getElementById('settings-overlay').hidden;") == true; }));
+    driver().execute("document.getElementById('active').value = '25';");
+    driver().click(driver().find("#settings-close"));
+    EXPECT_TRUE(eventually([&] {
+        const auto stored = nlohmann::json::parse(read_file(desktop_.data_dir() / "settings.json"), nullptr, false);
+        return stored.is_object() && stored.value("activeMin", 0) == 25;
+    }));
+    const auto state = driver().execute_async(R"(
+        const done = arguments[arguments.length - 1];
+        window.calmora.invoke("get_state").then(done, (error) => done({ error: String(error) }));
+    )");
+    EXPECT_EQ(state["activeSecs"], 1500);
 }
 
 }  // namespace
