@@ -4,6 +4,10 @@
 // Prints the figures and the program's pid, then leaves the program running.
 //
 //   launch_probe --title T --region X,Y,W,H --frames N [--marker TEXT] --log FILE -- PROGRAM ARGS…
+//
+// --owner PID looks for a window of a program already running (a second
+// launch hands over to the first). Without a program to start, --after TEXT
+// times from the moment TEXT first appears in the log FILE instead.
 
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
@@ -28,8 +32,9 @@ constexpr auto kPoll = std::chrono::milliseconds(4);
 constexpr auto kTimeout = std::chrono::seconds(30);
 
 struct Options {
-    std::string title, marker, log;
+    std::string title, marker, log, after;
     int x = 0, y = 0, width = 0, height = 0, frames = 1;
+    pid_t owner = 0;
     std::vector<char*> command;
 };
 
@@ -46,11 +51,14 @@ std::optional<Options> parse(int argc, char** argv) {
         if (arg == "--title") o.title = value;
         else if (arg == "--marker") o.marker = value;
         else if (arg == "--log") o.log = value;
+        else if (arg == "--after") o.after = value;
+        else if (arg == "--owner") o.owner = std::stoi(value);
         else if (arg == "--frames") o.frames = std::stoi(value);
         else if (arg == "--region" && std::sscanf(value, "%d,%d,%d,%d", &o.x, &o.y, &o.width, &o.height) == 4) continue;
         else return std::nullopt;
     }
-    if (o.command.empty() || o.title.empty() || o.log.empty() || o.width <= 0) return std::nullopt;
+    const bool attached = o.command.empty() && !o.after.empty() && o.owner > 0;
+    if ((o.command.empty() && !attached) || o.title.empty() || o.log.empty() || o.width <= 0) return std::nullopt;
     o.command.push_back(nullptr);
     return o;
 }
@@ -147,6 +155,14 @@ std::optional<double> marker_time(const Options& o, Clock::time_point start) {
     return std::nullopt;
 }
 
+bool log_has(const Options& o, const std::string& text) {
+    std::ifstream log(o.log);
+    for (std::string line; std::getline(log, line);) {
+        if (line.find(text) != std::string::npos) return true;
+    }
+    return false;
+}
+
 bool poll_until(Clock::time_point start, const std::function<bool()>& done) {
     while (!done()) {
         if (Clock::now() - start > kTimeout) return false;
@@ -176,15 +192,23 @@ std::vector<double> frame_times(Display* d, const Options& o, pid_t pid, Clock::
 int main(int argc, char** argv) {
     const auto options = parse(argc, argv);
     if (!options) {
-        std::fputs("usage: launch_probe --title T --region X,Y,W,H [--frames N] [--marker TEXT] "
-                   "--log FILE -- PROGRAM ARGS…\n", stderr);
+        std::fputs("usage: launch_probe --title T --region X,Y,W,H [--frames N] [--marker TEXT] [--owner PID] "
+                   "--log FILE -- PROGRAM ARGS…\n"
+                   "       launch_probe --title T --region X,Y,W,H [--frames N] --owner PID --after TEXT --log FILE\n",
+                   stderr);
         return 2;
     }
     std::unique_ptr<Display, DisplayClose> display(XOpenDisplay(nullptr));
     if (!display) return 2;
     XSetErrorHandler(ignore_x_error);
+    pid_t pid = options->owner;
+    // The line may be minutes away (a session running out): no time-out here.
+    while (options->command.size() == 1 && !log_has(*options, options->after)) std::this_thread::sleep_for(kPoll);
     const auto start = Clock::now();
-    const pid_t pid = launch(*options);
+    if (options->command.size() > 1) {
+        const pid_t launched = launch(*options);
+        if (!pid) pid = launched;
+    }
     const auto frames = frame_times(display.get(), *options, pid, start);
     std::optional<double> marker;
     if (!options->marker.empty()) poll_until(start, [&] { return (marker = marker_time(*options, start)).has_value(); });
