@@ -39,7 +39,8 @@ class App;
 // thread, where they do nothing once the shell has closed the link at exit.
 class ShellLink : public TickerShell, public std::enable_shared_from_this<ShellLink> {
 public:
-    ShellLink(App* app, WindowRegistry& windows) : app_(app), windows_(windows) {}
+    ShellLink(App* app, WindowRegistry& windows, std::shared_ptr<const std::atomic<bool>> pages_listening)
+        : app_(app), windows_(windows), pages_listening_(std::move(pages_listening)) {}
     void close() { app_ = nullptr; }  // UI thread
 
     void show_alert() override;
@@ -53,6 +54,7 @@ private:
 
     App* app_;
     WindowRegistry& windows_;
+    std::shared_ptr<const std::atomic<bool>> pages_listening_;
 };
 
 class App : public ShellWindows {
@@ -119,7 +121,9 @@ void ShellLink::show_unsupported() {
     post([](App& app) { app.show_unsupported(); });
 }
 
+// With the views released no page listens: a page loaded again asks for the state itself.
 void ShellLink::emit_tick(const std::string& snapshot_json, const std::string& phase) {
+    if (!pages_listening_->load()) return;
     post([snapshot_json, phase](App& app) { app.emit_tick(snapshot_json, phase); });
 }
 
@@ -220,7 +224,7 @@ void App::setup() {
     cursor_ = std::make_shared<SharedCursor>();
     cursor_->cursor = {"active", now_unix()};
     open_stats_db();
-    link_ = std::make_shared<ShellLink>(this, windows_);
+    link_ = std::make_shared<ShellLink>(this, windows_, pages_->listening());
     ticker_ = std::make_unique<TickerThread>(link_, timer_, cursor_, app_data_dir());
     if (GtkWindow* main = windows_.find("main")) hide_on_close(main);
 }

@@ -1,5 +1,7 @@
 #include "shell/page_views.h"
 
+#include <malloc.h>
+
 #include "base/log.h"
 
 namespace calmora {
@@ -32,6 +34,7 @@ PageViews::~PageViews() {
 
 WebViews& PageViews::views() {
     if (!views_) views_ = std::make_unique<WebViews>(handler_, website_, automation_);
+    listening_->store(true);
     return *views_;
 }
 
@@ -79,6 +82,8 @@ void PageViews::release() {
         if (GtkWidget* view = gtk_bin_get_child(GTK_BIN(window))) gtk_widget_destroy(view);
     }
     if (!automation_) views_.reset();
+    listening_->store(false);
+    malloc_trim(0);  // what the views held goes back to the system, not to the heap's free lists
 }
 
 }  // namespace calmora

@@ -8,6 +8,7 @@
 
 #include <gtk/gtk.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -37,6 +38,9 @@ public:
     void restore(GtkWindow* window);
     // The pages' event delivery, to the views there are. UI thread.
     void emit(std::string_view event, const std::string& payload_json, std::string_view key);
+    // Whether there are views to deliver events to, for any thread: while
+    // released there is nothing to wake the UI thread for.
+    std::shared_ptr<const std::atomic<bool>> listening() const { return listening_; }
 
 private:
     void schedule_release();
@@ -48,6 +52,7 @@ private:
     WindowRegistry& windows_;
     std::chrono::seconds release_after_;
     std::unique_ptr<WebViews> views_;
+    std::shared_ptr<std::atomic<bool>> listening_ = std::make_shared<std::atomic<bool>>(false);
     guint release_source_ = 0;
 };
 
