@@ -97,12 +97,26 @@ bool has_pid(Display* d, Window w, pid_t pid) {
     return same;
 }
 
+// The title as the desktop shows it: _NET_WM_NAME is UTF-8, where WM_NAME
+// could not hold an em dash.
+std::string window_title(Display* d, Window w) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, left = 0;
+    unsigned char* data = nullptr;
+    const Atom property = XInternAtom(d, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
+    std::string title;
+    if (XGetWindowProperty(d, w, property, 0, 1024, False, utf8, &type, &format, &count, &left, &data) == Success &&
+        data && format == 8) {
+        title.assign(reinterpret_cast<char*>(data), count);
+    }
+    if (data) XFree(data);
+    return title;
+}
+
 bool is_target(Display* d, Window w, const std::string& title, pid_t pid) {
-    char* name = nullptr;
-    if (!XFetchName(d, w, &name) || !name) return false;
-    const bool same = title == name;
-    XFree(name);
-    return same && has_pid(d, w, pid);
+    return window_title(d, w) == title && has_pid(d, w, pid);
 }
 
 // Window managers reparent top-levels into frames, so the search goes deep.
