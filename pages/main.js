@@ -185,11 +185,14 @@ async function startUp() {
   await guarded(() => update.check(installedVersion));
 }
 
-// Loaded again while the program runs (its web process had ended), the page
-// shows the program as it is now. Nothing of a program start runs again: the
+// Loaded again while the program runs (its web process had ended, or its
+// view was let go while every window was hidden), the page shows the
+// program as it is now. Nothing of a program start runs again: the
 // session's countdown, the login entry, start in background, the update check.
-async function resume() {
+async function resume(params) {
   limitContextMenu();
+  // The window kept its widget size; the page takes up the widget layout again.
+  if (params.get("view") === "widget") document.body.dataset.view = "widget";
   await file.open();
   render(await invoke("get_state"));
   await pin(await file.flag("alwaysOnTop", false), false);
@@ -197,11 +200,11 @@ async function resume() {
   await guarded(showVersion);
 }
 
-const resuming = new URLSearchParams(window.location.search).has("resume");
+const params = new URLSearchParams(window.location.search);
 installHandlers();
 // Settles when the start-up sequence has ended, true when it ran to the end;
 // a failed step ends it and the page keeps what it has shown.
-export const started = (resuming ? resume() : startUp()).then(
+export const started = (params.has("resume") ? resume(params) : startUp()).then(
   () => true,
   () => false,
 );

@@ -15,6 +15,7 @@ void paint_background(GtkWidget* window) {
 
 constexpr const char* kLabel = "calmora-label";
 constexpr const char* kPage = "calmora-page";
+constexpr const char* kResumeState = "calmora-resume-state";
 
 void keep_string(GtkWindow* window, const char* key, const std::string& value) {
     g_object_set_data_full(G_OBJECT(window), key, g_strdup(value.c_str()), g_free);
@@ -33,9 +34,13 @@ void add_view(GtkWindow* window, WebViews& views, const std::string& page) {
 
 void restore_page(GtkWindow* window, WebViews& views) {
     if (gtk_bin_get_child(GTK_BIN(window))) return;
-    add_view(window, views, std::string(static_cast<const char*>(g_object_get_data(G_OBJECT(window), kPage))) +
-                                "?resume");
+    std::string uri = std::string(static_cast<const char*>(g_object_get_data(G_OBJECT(window), kPage))) + "?resume";
+    if (const auto* state = static_cast<const char*>(g_object_get_data(G_OBJECT(window), kResumeState)); state && *state)
+        uri.append("&").append(state);
+    add_view(window, views, uri);
 }
+
+void set_resume_state(GtkWindow* window, const std::string& parameter) { keep_string(window, kResumeState, parameter); }
 
 void set_min_size(GtkWindow* window, int width, int height) {
     GdkGeometry hints{};

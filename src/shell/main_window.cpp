@@ -23,9 +23,11 @@ void enter_widget_view(GtkWindow* window, PrevMainSize& prev) {
     // A window that is not resizable keeps at least its default size.
     gtk_window_set_default_size(window, kWidgetWidth, kWidgetHeight);
     gtk_window_resize(window, kWidgetWidth, kWidgetHeight);
+    set_resume_state(window, "view=widget");
 }
 
 void leave_widget_view(GtkWindow* window, PrevMainSize& prev) {
+    set_resume_state(window, "");
     gtk_window_set_resizable(window, TRUE);
     gtk_window_set_default_size(window, kWidth, kHeight);
     std::optional<std::pair<uint32_t, uint32_t>> saved;

@@ -62,6 +62,16 @@ describe("start-up", () => {
     expect(page.$("phase").textContent).toBe("Active");
   });
 
+  test("a page resumed in the widget view shows the widget layout and leaves the window's size alone", async () => {
+    const page = await loadMainPage({ query: "?resume&view=widget" });
+    expect(page.completed).toBe(true);
+    expect(page.doc.body.dataset.view).toBe("widget");
+    expect(page.core.names()).not.toContain("set_widget_view");
+    page.$("restore-btn").click();
+    expect(page.doc.body.dataset.view).toBeUndefined();
+    expect(page.core.names()).toContain("set_widget_view");
+  });
+
   test("a second launch leaves the login entry alone", async () => {
     const page = await loadMainPage({ settings: { autostartInitialized: true, autostartMarkerSynced: true } });
     expect(page.core.names().filter((name) => name.startsWith("plugin:autostart"))).toEqual([]);

@@ -72,6 +72,21 @@ TEST_F(PageViewsTest, HiddenForTheDelayTheViewGoesAndComesBackAsAResume) {
     EXPECT_EQ(timer.state.remaining, 1234u);
 }
 
+// The widget view lives in the window's size and in the page's layout; the
+// resumed page takes up the layout again.
+TEST_F(PageViewsTest, AWindowInTheWidgetViewComesBackInIt) {
+    PrevMainSize prev;
+    set_widget_view(windows, prev, true);
+    gtk_widget_hide(GTK_WIDGET(main));
+    ASSERT_TRUE(test::spin_until([&] { return view() == nullptr; }));
+
+    pages.restore(main);
+    gtk_widget_show(GTK_WIDGET(main));
+    ASSERT_TRUE(test::spin_until([&] { return shows_version(); }));
+    EXPECT_EQ(std::string_view(webkit_web_view_get_uri(view())), "calmora://app/index.html?resume&view=widget");
+    EXPECT_EQ(test::run_js(view(), "return document.body.dataset.view ?? '';"), "widget");
+}
+
 TEST_F(PageViewsTest, AWindowShownAgainInTimeKeepsItsView) {
     WebKitWebView* before = view();
     gtk_widget_hide(GTK_WIDGET(main));
