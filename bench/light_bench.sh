@@ -80,6 +80,7 @@ measure_released() {
   sleep $((release_secs + 30 - (SECONDS - hidden_at)))
   released_pss=$(tree_pss_kib "$program_pid")
   echo "released: $(tree_pss_detail "$program_pid")" >&2
+  echo "released, by kind: $(tree_pss_kinds "$program_pid")" >&2
   released_webkit=$(webkit_count)
   measure_cpu 60
   second_launch "$calmora"

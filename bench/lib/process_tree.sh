@@ -30,6 +30,15 @@ tree_pss_detail() {
   done
 }
 
+# The PSS split by kind, in MiB: anonymous (heap, stacks, relocated library
+# data), file-backed (library code and data as read), shared memory.
+tree_pss_kinds() {
+  local pid
+  for pid in $(tree_pids "$1"); do cat "/proc/$pid/smaps_rollup" 2>/dev/null || true; done |
+    awk '/^Pss_(Anon|File|Shmem):/ { kib[$1] += $2 }
+         END { printf "anonymous %.0f MiB, file-backed %.0f MiB, shared memory %.0f MiB\n", kib["Pss_Anon:"] / 1024, kib["Pss_File:"] / 1024, kib["Pss_Shmem:"] / 1024 }'
+}
+
 tree_count() { # processes whose name starts with $2 (names are cut at 15 characters)
   local pid n=0
   for pid in $(tree_pids "$1"); do [[ "$(cat "/proc/$pid/comm" 2>/dev/null)" == "$2"* ]] && n=$((n + 1)); done
