@@ -19,6 +19,7 @@
 #include "lib/exit_flush.h"
 #include "lib/instance_lock.h"
 #include "lib/ticker_thread.h"
+#include "shell/gl_drivers.h"
 #include "shell/gobject_ptr.h"
 #include "shell/main_window.h"
 #include "shell/notice_windows.h"
@@ -269,6 +270,7 @@ void App::final_exit() {
 }  // namespace
 
 int run(std::vector<std::string> args, std::string website, std::chrono::seconds release_after) {
+    keep_gl_drivers_out();
     if (args.empty()) args.emplace_back("calmora");
     App app(std::move(args), std::move(website), release_after);
     return app.run();
