@@ -9,7 +9,7 @@
 # The state itself is measured on the program as shipped (a minute's delay);
 # the break and the cycles use the tests' copy that releases after three
 # seconds. BUILD_DIR picks another build folder; CYCLES shortens a trial run
-# (default 20). It takes about eight minutes.
+# (default 20). It takes about ten minutes.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=${BUILD_DIR:-$here/../build}
