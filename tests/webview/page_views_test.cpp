@@ -49,6 +49,14 @@ protected:
         GtkWidget* child = gtk_bin_get_child(GTK_BIN(main));
         return child ? WEBKIT_WEB_VIEW(child) : nullptr;
     }
+    // Hidden past the delay, the view goes; shown again, the window gets its page back.
+    void release_and_restore() {
+        gtk_widget_hide(GTK_WIDGET(main));
+        ASSERT_TRUE(test::spin_until([&] { return view() == nullptr; }));
+        pages.restore(main);
+        gtk_widget_show(GTK_WIDGET(main));
+        ASSERT_TRUE(test::spin_until([&] { return shows_version(); }));
+    }
     bool shows_version() {
         return view() && !webkit_web_view_is_loading(view()) &&
                test::run_js(view(), "return document.getElementById('version')?.textContent ?? '';") != "";
@@ -60,12 +68,7 @@ TEST_F(PageViewsTest, HiddenForTheDelayTheViewGoesAndComesBackAsAResume) {
         std::lock_guard lock(timer.mutex);
         timer.state.remaining = 1234;  // a session in progress
     }
-    gtk_widget_hide(GTK_WIDGET(main));
-    ASSERT_TRUE(test::spin_until([&] { return view() == nullptr; }));
-
-    pages.restore(main);
-    gtk_widget_show(GTK_WIDGET(main));
-    ASSERT_TRUE(test::spin_until([&] { return shows_version(); }));
+    ASSERT_NO_FATAL_FAILURE(release_and_restore());
     EXPECT_EQ(std::string_view(webkit_web_view_get_uri(view())), "calmora://app/index.html?resume");
     EXPECT_EQ(test::run_js(view(), "return document.getElementById('time').textContent;"), "24:26");  // elapsed of 45:00
     std::lock_guard lock(timer.mutex);
@@ -77,12 +80,7 @@ TEST_F(PageViewsTest, HiddenForTheDelayTheViewGoesAndComesBackAsAResume) {
 TEST_F(PageViewsTest, AWindowInTheWidgetViewComesBackInIt) {
     PrevMainSize prev;
     set_widget_view(windows, prev, true);
-    gtk_widget_hide(GTK_WIDGET(main));
-    ASSERT_TRUE(test::spin_until([&] { return view() == nullptr; }));
-
-    pages.restore(main);
-    gtk_widget_show(GTK_WIDGET(main));
-    ASSERT_TRUE(test::spin_until([&] { return shows_version(); }));
+    ASSERT_NO_FATAL_FAILURE(release_and_restore());
     EXPECT_EQ(std::string_view(webkit_web_view_get_uri(view())), "calmora://app/index.html?resume&view=widget");
     EXPECT_EQ(test::run_js(view(), "return document.body.dataset.view ?? '';"), "widget");
 }
