@@ -15,15 +15,14 @@ void paint_background(GtkWidget* window) {
 
 constexpr const char* kLabel = "calmora-label";
 constexpr const char* kPage = "calmora-page";
-constexpr const char* kResumeState = "calmora-resume-state";
 
 void keep_string(GtkWindow* window, const char* key, const std::string& value) {
     g_object_set_data_full(G_OBJECT(window), key, g_strdup(value.c_str()), g_free);
 }
 
-void add_view(GtkWindow* window, WebViews& views, const std::string& page) {
+void add_view(GtkWindow* window, WebViews& views, const std::string& page, const std::string& query = "") {
     WebKitWebView* view =
-        views.create(static_cast<const char*>(g_object_get_data(G_OBJECT(window), kLabel)), page);
+        views.create(static_cast<const char*>(g_object_get_data(G_OBJECT(window), kLabel)), page, query);
     webkit_web_view_set_background_color(view, &kBackground);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
     gtk_widget_show(GTK_WIDGET(view));
@@ -34,13 +33,9 @@ void add_view(GtkWindow* window, WebViews& views, const std::string& page) {
 
 void restore_page(GtkWindow* window, WebViews& views) {
     if (gtk_bin_get_child(GTK_BIN(window))) return;
-    std::string uri = std::string(static_cast<const char*>(g_object_get_data(G_OBJECT(window), kPage))) + "?resume";
-    if (const auto* state = static_cast<const char*>(g_object_get_data(G_OBJECT(window), kResumeState)); state && *state)
-        uri.append("&").append(state);
-    add_view(window, views, uri);
+    add_view(window, views, static_cast<const char*>(g_object_get_data(G_OBJECT(window), kPage)),
+             resume_query(GTK_WIDGET(window)));
 }
-
-void set_resume_state(GtkWindow* window, const std::string& parameter) { keep_string(window, kResumeState, parameter); }
 
 void set_min_size(GtkWindow* window, int width, int height) {
     GdkGeometry hints{};

@@ -30,10 +30,6 @@ GtkWindow* create_app_window(const WindowConfig& config, WebViews& views, Window
 // was taken out: the page loads as a resume. UI thread.
 void restore_page(GtkWindow* window, WebViews& views);
 
-// What a page loaded as a resume must know of its window's state that only
-// the page showed, as a query parameter ("view=widget"); empty for none.
-void set_resume_state(GtkWindow* window, const std::string& parameter);
-
 void set_min_size(GtkWindow* window, int width, int height);
 
 }  // namespace calmora

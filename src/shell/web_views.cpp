@@ -79,6 +79,7 @@ struct ViewPage {
 };
 
 constexpr const char* kViewPage = "calmora-view-page";
+constexpr const char* kResumeState = "calmora-resume-state";
 
 const ViewPage& view_page(WebKitWebView* view) {
     return *static_cast<const ViewPage*>(g_object_get_data(G_OBJECT(view), kViewPage));
@@ -109,7 +110,8 @@ void keep_own_page(WebKitWebView* view, std::string label, std::string uri) {
                          const auto& page = view_page(view);
                          logf("web process of window '{}' {} — loading its page again", page.label,
                               termination_text(reason));
-                         webkit_web_view_load_uri(view, (page.uri + "?resume").c_str());
+                         const auto uri = page.uri + "?" + resume_query(gtk_widget_get_toplevel(GTK_WIDGET(view)));
+                         webkit_web_view_load_uri(view, uri.c_str());
                      }),
                      nullptr);
 }
@@ -248,7 +250,7 @@ void WebViews::forget_view(gpointer self, GObject* object) {
     if (views->first_view_ == view) views->first_view_ = views->views_.empty() ? nullptr : views->views_.front();
 }
 
-WebKitWebView* WebViews::create(const std::string& label, const std::string& page) {
+WebKitWebView* WebViews::create(const std::string& label, const std::string& page, const std::string& query) {
     g_autoptr(WebKitUserContentManager) content = webkit_user_content_manager_new();
     const std::string relay = relay_source();
     const char* const allow[] = {"calmora://app/*", nullptr};
@@ -288,7 +290,7 @@ WebKitWebView* WebViews::create(const std::string& label, const std::string& pag
     g_object_weak_ref(G_OBJECT(view), forget_view, this);
     views_.push_back(view);
     if (!first_view_) first_view_ = view;
-    webkit_web_view_load_uri(view, page_uri.c_str());
+    webkit_web_view_load_uri(view, (query.empty() ? page_uri : page_uri + "?" + query).c_str());
     return view;
 }
 
@@ -308,6 +310,17 @@ void WebViews::emit(std::string_view event, const std::string& payload_json, std
             held.script = script;
         }
     }
+}
+
+void set_resume_state(GtkWindow* window, const std::string& parameter) {
+    g_object_set_data_full(G_OBJECT(window), kResumeState, g_strdup(parameter.c_str()), g_free);
+}
+
+std::string resume_query(GtkWidget* window) {
+    std::string query = "resume";
+    if (const auto* state = static_cast<const char*>(g_object_get_data(G_OBJECT(window), kResumeState)); state && *state)
+        query.append("&").append(state);
+    return query;
 }
 
 }  // namespace calmora

@@ -32,8 +32,9 @@ public:
     WebViews(const WebViews&) = delete;
     WebViews& operator=(const WebViews&) = delete;
 
-    // A view showing calmora://app/<page>, talking to the bridge as `label`.
-    WebKitWebView* create(const std::string& label, const std::string& page);
+    // A view showing calmora://app/<page>, talking to the bridge as `label`;
+    // `query` (without "?") goes with the first load only.
+    WebKitWebView* create(const std::string& label, const std::string& page, const std::string& query = "");
 
     // Calls the pages' event delivery in every view that still exists. A
     // hidden view wakes its page only when `key` changes; otherwise it keeps
@@ -55,5 +56,14 @@ private:
     WebKitWebView* first_view_ = nullptr;  // shares its web process with later views
     std::vector<WebKitWebView*> views_;
 };
+
+// What a page loaded again as a resume must know of its window that only
+// the page showed, as a query parameter ("view=widget"); empty for nothing.
+// Kept on the window. UI thread.
+void set_resume_state(GtkWindow* window, const std::string& parameter);
+
+// The query of a page loaded again in `window`: "resume", and the window's
+// state. UI thread.
+std::string resume_query(GtkWidget* window);
 
 }  // namespace calmora

@@ -85,6 +85,21 @@ TEST_F(PageViewsTest, AWindowInTheWidgetViewComesBackInIt) {
     EXPECT_EQ(test::run_js(view(), "return document.body.dataset.view ?? '';"), "widget");
 }
 
+// A resumed page whose web process then dies loads as a resume again, in
+// the window's state, never as a program start.
+TEST_F(PageViewsTest, AResumedPageWhoseWebProcessDiesResumesAgain) {
+    PrevMainSize prev;
+    set_widget_view(windows, prev, true);
+    ASSERT_NO_FATAL_FAILURE(release_and_restore());
+    WebKitWebView* resumed = view();
+    webkit_web_view_terminate_web_process(resumed);
+    ASSERT_TRUE(test::spin_until([&] {
+        return !webkit_web_view_is_loading(resumed) &&
+               test::run_js(resumed, "return document.body.dataset.view ?? '';") == "widget";
+    }));
+    EXPECT_EQ(std::string_view(webkit_web_view_get_uri(resumed)), "calmora://app/index.html?resume&view=widget");
+}
+
 TEST_F(PageViewsTest, AWindowShownAgainInTimeKeepsItsView) {
     WebKitWebView* before = view();
     gtk_widget_hide(GTK_WIDGET(main));
