@@ -110,10 +110,6 @@ protected:
         // Nobody touches this desktop: five idle seconds end the session.
         store_settings(R"({ "idleSecs": 5, "autostartInitialized": true, "autostartMarkerSynced": true })");
     }
-    std::string text_of(const std::string& id) {
-        return driver().execute("return document.getElementById(arguments[0]).textContent;",
-                                nlohmann::json::array({id}));
-    }
     bool driver_log_has(std::string_view line) {
         return eventually([&] { return read_file(driver_log()).find(line) != std::string::npos; }, 30s, 100ms);
     }
@@ -148,11 +144,7 @@ TEST_F(ResumedMainPage, ShowsThePhaseAndTotalsAsTheyAreAndItsOverlayWorks) {
         const auto stored = nlohmann::json::parse(read_file(desktop_.data_dir() / "settings.json"), nullptr, false);
         return stored.is_object() && stored.value("activeMin", 0) == 25;
     }));
-    const auto state = driver().execute_async(R"(
-        const done = arguments[arguments.length - 1];
-        window.calmora.invoke("get_state").then(done, (error) => done({ error: String(error) }));
-    )");
-    EXPECT_EQ(state["activeSecs"], 1500);
+    EXPECT_EQ(core_state()["activeSecs"], 1500);
 }
 
 }  // namespace

@@ -21,19 +21,7 @@ constexpr const char* kSecondRun = R"("autostartInitialized": true, "autostartMa
 
 class MainPageFlow : public PageTest {
 protected:
-    std::string text_of(const std::string& id) {
-        return driver().execute("return document.getElementById(arguments[0]).textContent;", json::array({id}));
-    }
-    bool becomes(const std::string& id, const std::string& text) {
-        return eventually([&] { return text_of(id) == text; }, kAppears, std::chrono::milliseconds(100));
-    }
     bool overlay_shown() { return driver().execute("return !document.getElementById('settings-overlay').hidden;"); }
-    json core_state() {
-        return driver().execute_async(R"(
-            const done = arguments[arguments.length - 1];
-            window.calmora.invoke("get_state").then(done, (error) => done({ error: String(error) }));
-        )");
-    }
     bool above(const DesktopWindow& window) {
         return window_property(window, "_NET_WM_STATE").find("_NET_WM_STATE_ABOVE") != std::string::npos;
     }

@@ -79,4 +79,19 @@ bool PageTest::main_page_loaded() {
         kAppears, std::chrono::milliseconds(100));
 }
 
+std::string PageTest::text_of(const std::string& id) {
+    return driver_->execute("return document.getElementById(arguments[0]).textContent;", nlohmann::json::array({id}));
+}
+
+bool PageTest::becomes(const std::string& id, const std::string& text) {
+    return eventually([&] { return text_of(id) == text; }, kAppears, std::chrono::milliseconds(100));
+}
+
+nlohmann::json PageTest::core_state() {
+    return driver_->execute_async(R"(
+        const done = arguments[arguments.length - 1];
+        window.calmora.invoke("get_state").then(done, (error) => done({ error: String(error) }));
+    )");
+}
+
 }  // namespace calmora::test

@@ -27,6 +27,12 @@ protected:
     void store_settings(const std::string& json);
     // The main page has finished loading: it shows the program's version.
     bool main_page_loaded();
+    // Text as it reads in the page the driver is on.
+    std::string text_of(const std::string& id);
+    // Waits for an element's text to read `text`.
+    bool becomes(const std::string& id, const std::string& text);
+    // The core's state, asked through the bridge of the page the driver is on.
+    nlohmann::json core_state();
     // What the driver and the program it launched wrote.
     std::filesystem::path driver_log() const { return desktop_.home() / "webdriver.log"; }
 

@@ -121,13 +121,6 @@ protected:
         return seen_logged(kPhaseLogged + phase + "' (", count, timeout);
     }
 
-    // Text as it reads in the page the driver is on.
-    std::string text_of(const std::string& id) {
-        return driver().execute("return document.getElementById(arguments[0]).textContent;", json::array({id}));
-    }
-    bool becomes(const std::string& id, const std::string& text) {
-        return eventually([&] { return text_of(id) == text; }, kAppears, std::chrono::milliseconds(100));
-    }
     bool actions_shown() { return driver().execute("return !document.getElementById('alert-actions').hidden;"); }
 
     // Puts the driver on the break page once its window is there.
