@@ -23,7 +23,7 @@ std::string make_log(int days) {
         std::filesystem::temp_directory_path() / ("calmora-bench-" + std::to_string(getpid()) + "-" +
                                                   std::to_string(days) + ".db");
     std::filesystem::remove(path);
-    auto db = Db::open(path.string());
+    auto db = PhaseLog::open(path.string());
     if (!db) std::abort();
     sqlite3* raw = nullptr;
     sqlite3_open(path.c_str(), &raw);
@@ -81,8 +81,8 @@ const std::string& log_file(int days) {
 void BM_GetStatsOneDay(benchmark::State& state) {
     const int days = static_cast<int>(state.range(0));
     const auto& path = log_file(days);
-    StatsDb stats;
-    stats.db.emplace(std::move(*Db::open(path)));
+    StatsConnection stats;
+    stats.db.emplace(std::move(*PhaseLog::open(path)));
     for (auto _ : state) {
         auto answer = get_stats(stats, kLastDay);
         if (!answer || answer->active_sessions == 0) state.SkipWithError("wrong answer");

@@ -1,8 +1,10 @@
 // The break page: counts overtime or the break, offers postpone and dismiss,
 // and closes its own window once the timer is active again.
 import { clock, limitContextMenu } from "./format.js";
+import { log, logFailure } from "./page_log.js";
 
-const { invoke, listen, window: win } = window.calmora;
+const { invoke, listen } = window.calmora;
+const closeWindow = () => invoke("plugin:window|close");
 const $ = (id) => document.getElementById(id);
 
 const TEXTS = {
@@ -20,7 +22,7 @@ const TEXTS = {
 
 function render(snap) {
   if (snap.phase === "active") {
-    win.close();
+    closeWindow().catch(logFailure("break page: closing the window"));
     return;
   }
   const state = snap.onBreak ? "break" : "overtime";
@@ -33,19 +35,22 @@ function render(snap) {
   $("alert-actions").hidden = snap.onBreak;
 }
 
-async function thenClose(call) {
+async function thenClose(what, call) {
   try {
     await call();
-    await win.close();
-  } catch {
+    await closeWindow();
+  } catch (error) {
     // the window stays open; the user can press again
+    log(`break page: ${what} failed — ${error}`);
   }
 }
 
 for (const minutes of [10, 20, 30]) {
-  $(`act-${minutes}`).addEventListener("click", () => thenClose(() => invoke("snooze_overtime", { minutes })));
+  $(`act-${minutes}`).addEventListener("click", () =>
+    thenClose(`postponing by ${minutes} min`, () => invoke("snooze_overtime", { minutes })),
+  );
 }
-$("act-dismiss").addEventListener("click", () => thenClose(() => invoke("dismiss_overtime")));
+$("act-dismiss").addEventListener("click", () => thenClose("not now", () => invoke("dismiss_overtime")));
 
 async function load() {
   limitContextMenu();
@@ -57,5 +62,8 @@ async function load() {
 // get_state ends it and the page keeps its initial texts.
 export const started = load().then(
   () => true,
-  () => false,
+  (error) => {
+    log(`break page: loading failed — ${error}`);
+    return false;
+  },
 );

@@ -19,13 +19,12 @@
   function invoke(cmd, args = {}) {
     return new Promise((resolve, reject) => {
       const id = nextId++;
-      pending.set(id, { resolve, reject });
+      // Arguments JSON cannot carry (a BigInt, a cycle) reject the call here.
       const detail = JSON.stringify({ id, cmd, args });
+      pending.set(id, { resolve, reject });
       document.dispatchEvent(new CustomEvent("calmora:call", { detail }));
     });
   }
-
-  const plugin = (name, op, args) => invoke(`plugin:${name}|${op}`, args);
 
   // The program delivers events by calling this function.
   function deliver(name, payload) {
@@ -39,39 +38,7 @@
   }
 
   Object.defineProperty(window, "__calmoraDeliver", { value: deliver });
-  window.calmora = Object.freeze({
-    invoke,
-    listen,
-    window: Object.freeze({
-      hide: () => plugin("window", "hide"),
-      minimize: () => plugin("window", "minimize"),
-      close: () => plugin("window", "close"),
-      startDragging: () => plugin("window", "start_dragging"),
-      startResizeDragging: (direction) => plugin("window", "start_resize_dragging", { direction }),
-      toggleMaximize: () => plugin("window", "toggle_maximize"),
-    }),
-    store: Object.freeze({
-      load: (name) => plugin("store", "load", { name }),
-      get: (name, key) => plugin("store", "get", { name, key }),
-      set: (name, key, value) => plugin("store", "set", { name, key, value }),
-      save: (name) => plugin("store", "save", { name }),
-    }),
-    autostart: Object.freeze({
-      enable: () => plugin("autostart", "enable"),
-      disable: () => plugin("autostart", "disable"),
-      isEnabled: () => plugin("autostart", "is_enabled"),
-    }),
-    opener: Object.freeze({
-      openUrl: (url) => plugin("opener", "open_url", { url }),
-    }),
-  });
-
-  // Title bars marked as drag regions move the window; a double click
-  // maximizes. Parts marked data-no-drag (button groups) are left out whole.
-  document.addEventListener("mousedown", (event) => {
-    const marked = event.target.closest?.("[data-drag-region], [data-no-drag]");
-    if (!marked?.hasAttribute("data-drag-region") || event.button !== 0 || event.target.closest("button")) return;
-    if (event.detail === 2) window.calmora.window.toggleMaximize();
-    else window.calmora.window.startDragging();
-  });
+  // Every call names what it calls in full, "plugin:window|hide" for
+  // instance, so the pages can be held to what their window is granted.
+  window.calmora = Object.freeze({ invoke, listen });
 })();

@@ -2,17 +2,18 @@
 // start-up sequence that pushes the saved settings into the timer.
 import { clock, duration, displayedPhase, limitContextMenu } from "./format.js";
 import { settingsFile } from "./settings_file.js";
+import { log, logFailure } from "./page_log.js";
 import { settingsOverlay } from "./settings_overlay.js";
+import { dragByTitleBar } from "./title_bar.js";
 import { updateCheck } from "./update_check.js";
 
-const { invoke, listen, window: win, store, autostart, opener } = window.calmora;
-const CIRCUMFERENCE = 2 * Math.PI * 110;
-
+const { invoke, listen } = window.calmora;
 const $ = (id) => document.getElementById(id);
 const ring = $("ring-progress");
-const file = settingsFile(store);
-const settings = settingsOverlay({ file, invoke, autostart });
-const update = updateCheck({ file, opener, log });
+const CIRCUMFERENCE = 2 * Math.PI * Number(ring.getAttribute("r"));
+const file = settingsFile(invoke);
+const settings = settingsOverlay({ file, invoke, log });
+const update = updateCheck({ file, invoke, log });
 let installedVersion = "";
 let lastPhase = null;
 let finishedScreenTime = 0;
@@ -21,11 +22,6 @@ let ringOffset = 0;
 
 ring.style.strokeDasharray = String(CIRCUMFERENCE);
 ring.style.strokeDashoffset = "0";
-
-function log(message) {
-  console.log(message);
-  invoke("log_line", { message }).catch(() => {});
-}
 
 // Writes only what differs, so a tick touches the page as little as it can.
 function show(element, text) {
@@ -83,8 +79,9 @@ async function refreshStats() {
     show($("stat-overtime"), duration(stats.overtimeSecs));
     show($("stat-break"), duration(stats.breakSecs));
     show($("stat-sessions"), String(stats.activeSessions));
-  } catch {
-    // keep the last totals
+  } catch (error) {
+    // the last totals stay on the page
+    log(`reading today's totals failed — ${error}`);
   }
 }
 
@@ -103,13 +100,13 @@ async function pin(wanted, persist) {
 function setWidgetView(enabled) {
   if (enabled) document.body.dataset.view = "widget";
   else delete document.body.dataset.view;
-  invoke("set_widget_view", { enabled }).catch(() => {});
+  invoke("set_widget_view", { enabled }).catch(logFailure("switching the widget view"));
 }
 
 function onKey(event) {
   if ((event.ctrlKey || event.metaKey) && event.key.toLowerCase() === "q") {
     event.preventDefault();
-    invoke("quit_app").catch(() => {});
+    invoke("quit_app").catch(logFailure("quitting"));
   } else if (event.key === "Escape" && settings.isShown) {
     event.preventDefault();
     settings.close();
@@ -120,27 +117,33 @@ function onKey(event) {
 }
 
 function installHandlers() {
-  $("settings-btn").addEventListener("click", () => settings.open().catch(() => {}));
+  $("settings-btn").addEventListener("click", () => settings.open().catch(logFailure("opening the settings")));
   $("widget-btn").addEventListener("click", () => setWidgetView(true));
   $("restore-btn").addEventListener("click", () => setWidgetView(false));
-  $("pin-btn").addEventListener("click", () => pin(!pinned, true).catch(() => {}));
-  $("min-btn").addEventListener("click", () => win.minimize());
-  $("close-btn").addEventListener("click", () => win.hide());
+  $("pin-btn").addEventListener("click", () => pin(!pinned, true).catch(logFailure("always on top")));
+  $("min-btn").addEventListener("click", () =>
+    invoke("plugin:window|minimize").catch(logFailure("minimizing the window")),
+  );
+  $("close-btn").addEventListener("click", () => invoke("plugin:window|hide").catch(logFailure("hiding the window")));
   for (const strip of document.querySelectorAll(".resizer")) {
     strip.addEventListener("mousedown", (event) => {
       if (event.button !== 0) return;
       event.preventDefault();
-      win.startResizeDragging(strip.dataset.dir);
+      invoke("plugin:window|start_resize_dragging", { direction: strip.dataset.dir }).catch(
+        logFailure("resizing the window"),
+      );
     });
   }
   document.addEventListener("keydown", onKey);
+  dragByTitleBar(invoke);
 }
 
-async function guarded(step) {
+// A guarded step never stops the start-up sequence; its failure is logged.
+async function guarded(what, step) {
   try {
     await step();
-  } catch {
-    // a guarded step never stops the start-up sequence
+  } catch (error) {
+    log(`start-up: ${what} failed — ${error}`);
   }
 }
 
@@ -160,29 +163,29 @@ async function startUp() {
   await pin(await file.flag("alwaysOnTop", false), false);
   listen("tick", (event) => render(event.payload));
 
-  await guarded(showVersion);
-  await guarded(async () => {
+  await guarded("showing the version", showVersion);
+  await guarded("turning start on boot on", async () => {
     if ((await file.get("autostartInitialized")) === true) return;
-    await autostart.enable();
+    await invoke("plugin:autostart|enable");
     await file.set("autostartInitialized", true);
     await file.save();
   });
-  await guarded(async () => {
+  await guarded("renewing the login entry", async () => {
     if ((await file.get("autostartMarkerSynced")) === true) return;
-    if (await autostart.isEnabled()) {
-      await autostart.disable();
-      await autostart.enable();
+    if (await invoke("plugin:autostart|is_enabled")) {
+      await invoke("plugin:autostart|disable");
+      await invoke("plugin:autostart|enable");
     }
     await file.set("autostartMarkerSynced", true);
     await file.save();
   });
   const startHidden = await file.flag("startInBackground", false);
-  await guarded(async () => {
+  await guarded("starting in the background", async () => {
     if (!startHidden) return;
     log("start-in-background: on — hiding window on this (fresh) launch");
-    await win.hide();
+    await invoke("plugin:window|hide");
   });
-  await guarded(() => update.check(installedVersion));
+  await guarded("the update check", () => update.check(installedVersion));
 }
 
 // Loaded again while the program runs (its web process had ended, or its
@@ -197,7 +200,7 @@ async function resume(params) {
   render(await invoke("get_state"));
   await pin(await file.flag("alwaysOnTop", false), false);
   listen("tick", (event) => render(event.payload));
-  await guarded(showVersion);
+  await guarded("showing the version", showVersion);
 }
 
 const params = new URLSearchParams(window.location.search);
@@ -206,5 +209,8 @@ installHandlers();
 // a failed step ends it and the page keeps what it has shown.
 export const started = (params.has("resume") ? resume(params) : startUp()).then(
   () => true,
-  () => false,
+  (error) => {
+    log(`start-up failed — ${error}`);
+    return false;
+  },
 );

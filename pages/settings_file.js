@@ -13,28 +13,29 @@ export function asFlag(value, fallback) {
   return value === true || value === false ? value : fallback;
 }
 
-export function settingsFile(store) {
+export function settingsFile(invoke) {
+  const get = (key) => invoke("plugin:store|get", { name: SETTINGS, key });
   let open = false;
   return {
     get isOpen() {
       return open;
     },
     async open() {
-      await store.load(SETTINGS);
+      await invoke("plugin:store|load", { name: SETTINGS });
       open = true;
     },
     // The stored value; absent and null both read as undefined.
     async get(key) {
-      const value = await store.get(SETTINGS, key);
+      const value = await get(key);
       return value ?? undefined;
     },
     async count(key, fallback) {
-      return asCount(await store.get(SETTINGS, key), fallback);
+      return asCount(await get(key), fallback);
     },
     async flag(key, fallback) {
-      return asFlag(await store.get(SETTINGS, key), fallback);
+      return asFlag(await get(key), fallback);
     },
-    set: (key, value) => store.set(SETTINGS, key, value),
-    save: () => store.save(SETTINGS),
+    set: (key, value) => invoke("plugin:store|set", { name: SETTINGS, key, value }),
+    save: () => invoke("plugin:store|save", { name: SETTINGS }),
   };
 }

@@ -17,7 +17,7 @@ export function idleMinutes(idleSecs) {
   return Math.max(1, Math.round(idleSecs / 60));
 }
 
-export function settingsOverlay({ file, invoke, autostart, doc = document }) {
+export function settingsOverlay({ file, invoke, log, doc = document }) {
   const $ = (id) => doc.getElementById(id);
   const overlay = $("settings-overlay");
   const fields = {
@@ -31,8 +31,9 @@ export function settingsOverlay({ file, invoke, autostart, doc = document }) {
 
   async function loginEntryExists() {
     try {
-      return (await autostart.isEnabled()) === true;
-    } catch {
+      return (await invoke("plugin:autostart|is_enabled")) === true;
+    } catch (error) {
+      log(`settings: reading start on boot failed — ${error}`);
       return false;
     }
   }
@@ -78,9 +79,10 @@ export function settingsOverlay({ file, invoke, autostart, doc = document }) {
     await file.save();
     if (fields.autostart.checked !== opening.autostart) {
       try {
-        await (fields.autostart.checked ? autostart.enable() : autostart.disable());
-      } catch {
+        await (fields.autostart.checked ? invoke("plugin:autostart|enable") : invoke("plugin:autostart|disable"));
+      } catch (error) {
         // the next opening shows the login entry as it really is
+        log(`settings: switching start on boot failed — ${error}`);
       }
     }
   }
@@ -91,7 +93,8 @@ export function settingsOverlay({ file, invoke, autostart, doc = document }) {
     if (overlay.hidden) return;
     try {
       await save();
-    } catch {
+    } catch (error) {
+      log(`settings: saving failed — ${error}`);
       return;
     }
     opening = null;

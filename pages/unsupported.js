@@ -1,12 +1,13 @@
 // The notice shown when no idle source works: help link and quit.
 import { limitContextMenu } from "./format.js";
+import { logFailure } from "./page_log.js";
 import { WEBSITE } from "./site.js";
 
-const { invoke, opener } = window.calmora;
+const { invoke } = window.calmora;
 
 function openSupport(event) {
   event.preventDefault();
-  opener.openUrl(WEBSITE).catch(() => {});
+  invoke("plugin:opener|open_url", { url: WEBSITE }).catch(logFailure(`unsupported page: opening ${WEBSITE}`));
 }
 
 limitContextMenu();
@@ -16,4 +17,6 @@ link.href = WEBSITE;
 link.textContent = new URL(WEBSITE).hostname;
 link.addEventListener("click", openSupport);
 document.getElementById("act-support").addEventListener("click", openSupport);
-document.getElementById("act-ok").addEventListener("click", () => invoke("quit_app"));
+document
+  .getElementById("act-ok")
+  .addEventListener("click", () => invoke("quit_app").catch(logFailure("unsupported page: quitting")));

@@ -33,7 +33,7 @@ function asInstant(value) {
   return Number.isFinite(value) && Math.abs(value) <= 8.64e15 ? value : 0;
 }
 
-export function updateCheck({ file, opener, log, doc = document, now = () => Date.now() }) {
+export function updateCheck({ file, invoke, log, doc = document, now = () => Date.now() }) {
   const overlay = doc.getElementById("update-overlay");
   let installed = "";
   let pending = null;
@@ -66,14 +66,17 @@ export function updateCheck({ file, opener, log, doc = document, now = () => Dat
   async function check(installedVersion) {
     installed = installedVersion;
     if (!ENDPOINT_ORIGIN || !(await file.flag("telemetryEnabled", true))) return;
-    doc.defaultView.addEventListener("message", (event) => onMessage(event).catch(() => {}));
+    doc.defaultView.addEventListener("message", (event) =>
+      onMessage(event).catch((error) => log(`[update] reading the snooze failed — ${error}`)),
+    );
     const fresh = (await file.get("hasLaunchedBefore")) !== true;
     if (fresh) {
       try {
         await file.set("hasLaunchedBefore", true);
         await file.save();
-      } catch {
+      } catch (error) {
         // the request goes out all the same
+        log(`[update] saving the first launch failed — ${error}`);
       }
     }
     const address = `${ENDPOINT}?v=${encodeURIComponent(installed)}&new=${fresh ? 1 : 0}`;
@@ -92,7 +95,7 @@ export function updateCheck({ file, opener, log, doc = document, now = () => Dat
   async function download() {
     hide();
     try {
-      await opener.openUrl(WEBSITE);
+      await invoke("plugin:opener|open_url", { url: WEBSITE });
       log(`[update] opened download page: ${WEBSITE}`);
     } catch (error) {
       log(`[update] failed to open ${WEBSITE}: ${error}`);
@@ -109,8 +112,9 @@ export function updateCheck({ file, opener, log, doc = document, now = () => Dat
       await file.set("updateSnoozeUntil", now() + SNOOZE_MS);
       await file.save();
       log(`[update] snoozed v${version} for 1 week`);
-    } catch {
+    } catch (error) {
       // not snoozed: the notice comes back at the next launch
+      log(`[update] snoozing v${version} failed — ${error}`);
     }
   }
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "lib/environment.h"
+#include "base/process_env.h"
 
 namespace calmora {
 

@@ -60,7 +60,7 @@ std::expected<SettingsStore, std::string> SettingsStore::load(const std::filesys
                                                               std::string_view name) {
     if (auto checked = check_store_name(name); !checked) return std::unexpected(checked.error());
     SettingsStore store(dir, std::string(name));
-    store.reload();
+    store.read();
     return store;
 }
 
@@ -72,29 +72,7 @@ std::optional<Json> SettingsStore::get(std::string_view key) const {
 
 void SettingsStore::set(std::string_view key, Json value) { data_[std::string(key)] = std::move(value); }
 
-bool SettingsStore::has(std::string_view key) const { return data_.contains(key); }
-
-bool SettingsStore::erase(std::string_view key) { return data_.erase(std::string(key)) > 0; }
-
-void SettingsStore::clear() { data_ = Json::object(); }
-
-std::vector<std::string> SettingsStore::keys() const {
-    std::vector<std::string> out;
-    for (const auto& [key, value] : data_.items()) out.push_back(key);
-    return out;
-}
-
-std::vector<Json> SettingsStore::values() const { return {data_.begin(), data_.end()}; }
-
-std::vector<std::pair<std::string, Json>> SettingsStore::entries() const {
-    std::vector<std::pair<std::string, Json>> out;
-    for (const auto& [key, value] : data_.items()) out.emplace_back(key, value);
-    return out;
-}
-
-std::size_t SettingsStore::length() const { return data_.size(); }
-
-void SettingsStore::reload() {
+void SettingsStore::read() {
     auto contents = read_contents(path());
     data_ = std::move(contents.object);
     file_unreadable_ = contents.unreadable;

@@ -1,8 +1,8 @@
 #pragma once
-// The key-value stores behind the pages' settings-store plugin: one JSON
+// The key-value stores behind the pages' settings-store calls: one JSON
 // object per file in the application data folder ("settings.json" for the
 // main page). Nothing is saved automatically; the page saves after each
-// change and the shell saves every loaded store once more at exit.
+// change and the program saves every loaded store once more at exit.
 // Used on the UI thread only.
 
 #include <nlohmann/json.hpp>
@@ -21,12 +21,10 @@ namespace calmora {
 
 using Json = nlohmann::ordered_json;
 
-// A store name comes from a page, so it must name a file directly inside the
-// data folder: not empty, no '/', no NUL, not "." or "..".
+// A store name comes from a page, so it must be a plain ".json" file name
+// directly inside the data folder: no '/', no NUL, and more than ".json".
 std::expected<void, std::string> check_store_name(std::string_view name);
 
-// The plugin's "delete" is `erase`, and its "reset" is `clear`: there are no
-// defaults to reset to.
 class SettingsStore {
 public:
     // Reads `dir/name` once. A missing file, or one that is not a JSON object,
@@ -35,17 +33,6 @@ public:
 
     std::optional<Json> get(std::string_view key) const;
     void set(std::string_view key, Json value);
-    bool has(std::string_view key) const;
-    // True when the key was there.
-    bool erase(std::string_view key);
-    void clear();
-    std::vector<std::string> keys() const;
-    std::vector<Json> values() const;
-    std::vector<std::pair<std::string, Json>> entries() const;
-    std::size_t length() const;
-
-    // Reads the file again, dropping unsaved changes.
-    void reload();
 
     // Writes the whole store, pretty-printed with a two-space indent, creating
     // the folder first. A file found unreadable at load is kept as "<name>.bad"
@@ -56,6 +43,7 @@ public:
 
 private:
     SettingsStore(std::filesystem::path dir, std::string name) : dir_(std::move(dir)), name_(std::move(name)) {}
+    void read();
     std::expected<void, std::string> keep_unreadable_file();
 
     std::filesystem::path dir_;

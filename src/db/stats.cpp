@@ -13,7 +13,7 @@ std::string Stats::to_json() const {
     return j.dump();
 }
 
-std::expected<Stats, std::string> get_stats(StatsDb& stats, int64_t since) {
+std::expected<Stats, std::string> get_stats(StatsConnection& stats, int64_t since) {
     std::lock_guard lock(stats.mutex);
     if (!stats.db) return std::unexpected("stats database unavailable");
     return stats.db->totals_since(since);

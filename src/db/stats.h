@@ -7,18 +7,18 @@
 #include <optional>
 #include <string>
 
-#include "db/db.h"
+#include "db/phase_log.h"
 
 namespace calmora {
 
 // The statistics connection shared by the command handlers; empty when
 // start-up could not open the database.
-struct StatsDb {
+struct StatsConnection {
     std::mutex mutex;
-    std::optional<Db> db;
+    std::optional<PhaseLog> db;
 };
 
 // Totals of the phases that started at or after `since`, or an error text.
-std::expected<Stats, std::string> get_stats(StatsDb& stats, int64_t since);
+std::expected<Stats, std::string> get_stats(StatsConnection& stats, int64_t since);
 
 }  // namespace calmora

@@ -1,5 +1,6 @@
 #include "idle/detector.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "base/log.h"
@@ -46,7 +47,25 @@ Detector Detector::create() {
 }
 
 uint64_t Detector::idle_seconds() {
+    if (source_lost()) probe_again();
     return std::visit([](IdleSource auto& source) { return source.idle_seconds(); }, source_);
+}
+
+bool Detector::source_lost() {
+    if (auto* wayland = std::get_if<WaylandSource>(&source_)) return wayland->lost();
+    return retry_at_ && std::chrono::steady_clock::now() >= *retry_at_;
+}
+
+void Detector::probe_again() {
+    source_ = create().source_;
+    if (kind() != Kind::NoSource) {
+        retry_at_.reset();
+        retry_wait_ = kFirstRetry;
+        return;
+    }
+    logf("idle: no working source — probing again in {} s", retry_wait_.count());
+    retry_at_ = std::chrono::steady_clock::now() + retry_wait_;
+    retry_wait_ = std::min(retry_wait_ * 2, kLongestRetry);
 }
 
 }  // namespace calmora

@@ -1,10 +1,15 @@
 #pragma once
 // The idle detector: probes the idle sources once, in a fixed order, keeps
-// the first that works and from then on only reads it. Used by the ticker
-// thread alone (the Wayland source adds its own dispatch thread).
+// the first that works and from then on only reads it. Should the Wayland
+// compositor's connection end, it probes again rather than keep a stale
+// reading, and while nothing works after that it tries again now and then.
+// Used by the ticker thread alone (the Wayland source adds its own dispatch
+// thread).
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <type_traits>
 #include <variant>
 
@@ -33,6 +38,10 @@ public:
     // Whole seconds since the last input; 0 when the reading fails.
     uint64_t idle_seconds();
 
+    // The first wait before probing again after a source was lost and none
+    // worked; each later wait doubles, up to kLongestRetry.
+    static constexpr std::chrono::seconds kFirstRetry{2}, kLongestRetry{600};
+
 private:
     // Alternatives in the order of Kind.
     using Source = std::variant<MutterSource, WaylandSource, XSyncSource, XScreenSaverSource, NoSource>;
@@ -45,8 +54,13 @@ private:
                   std::is_same_v<SourceOf<Kind::NoSource>, NoSource>);
 
     explicit Detector(Source source) : source_(std::move(source)) {}
+    bool source_lost();
+    void probe_again();
 
     Source source_;
+    // Set once a source was lost and probing found none: when to look again.
+    std::optional<std::chrono::steady_clock::time_point> retry_at_;
+    std::chrono::seconds retry_wait_ = kFirstRetry;
 };
 
 }  // namespace calmora

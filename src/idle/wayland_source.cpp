@@ -86,10 +86,16 @@ WlProxy<T> bind(wl_registry* registry, Global global, const wl_interface& interf
 }
 
 // Dispatches until the compositor goes away or breaks the protocol, then
-// ends without a word; `idle_since` keeps its last value.
+// says so and marks the reading lost, so that the detector looks again.
 void spawn_wayland_idle(WaylandConnection connection, std::unique_ptr<WaylandState> state) {
     auto run = [connection = std::move(connection), state = std::move(state)]() mutable {
         while (wl_display_dispatch_queue(connection.display.get(), connection.queue.get()) != -1) {
+        }
+        logf("idle: the Wayland compositor connection ended ({}) — probing the idle sources again",
+             errno_text(wl_display_get_error(connection.display.get())));
+        {
+            std::lock_guard lock(state->idle_since->mutex);
+            state->idle_since->lost = true;
         }
         state.reset();  // the notification goes before its queue
     };
@@ -114,6 +120,11 @@ uint64_t WaylandSource::idle_seconds() {
         since = idle_since_->instant;
     }
     return wayland_idle_seconds(since, std::chrono::steady_clock::now());
+}
+
+bool WaylandSource::lost() {
+    std::lock_guard lock(idle_since_->mutex);
+    return idle_since_->lost;
 }
 
 std::optional<WaylandSource> WaylandSource::probe() {

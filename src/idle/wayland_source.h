@@ -2,7 +2,8 @@
 // Idle time from the Wayland compositor's ext-idle-notify-v1 notification.
 // A dispatch thread, started by the probe and never joined, owns the
 // connection and turns `idled` / `resumed` into the `idle_since` cell; the
-// source only reads that cell.
+// source only reads that cell. When the connection ends the thread says so
+// and marks the cell lost, and the detector probes again.
 
 #include <chrono>
 #include <cstdint>
@@ -18,6 +19,7 @@ using MonotonicInstant = std::chrono::steady_clock::time_point;
 struct IdleSince {
     std::mutex mutex;
     std::optional<MonotonicInstant> instant;
+    bool lost = false;  // the connection has ended: the instant is stale
 };
 
 // 0 while active; from the `idled` instant on, whole elapsed seconds + 1
@@ -30,6 +32,8 @@ public:
     static std::optional<WaylandSource> probe();
 
     uint64_t idle_seconds();
+    // The compositor connection has ended; no reading will come any more.
+    bool lost();
 
 private:
     explicit WaylandSource(std::shared_ptr<IdleSince> idle_since) : idle_since_(std::move(idle_since)) {}

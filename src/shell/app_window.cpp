@@ -4,11 +4,14 @@ namespace calmora {
 
 namespace {
 
-constexpr GdkRGBA kBackground{15 / 255.0, 20 / 255.0, 25 / 255.0, 1.0};
+// The pages' background (--bg in style.css): the window and the view show
+// it before a page has drawn, so that nothing flashes white.
+constexpr const char* kBackground = "#0f1419";
 
 void paint_background(GtkWidget* window) {
     g_autoptr(GtkCssProvider) css = gtk_css_provider_new();
-    gtk_css_provider_load_from_data(css, "window { background-color: #0f1419; }", -1, nullptr);
+    const std::string rule = std::string("window { background-color: ") + kBackground + "; }";
+    gtk_css_provider_load_from_data(css, rule.c_str(), -1, nullptr);
     gtk_style_context_add_provider(gtk_widget_get_style_context(window), GTK_STYLE_PROVIDER(css),
                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
@@ -23,7 +26,9 @@ void keep_string(GtkWindow* window, const char* key, const std::string& value) {
 void add_view(GtkWindow* window, WebViews& views, const std::string& page, const std::string& query = "") {
     WebKitWebView* view =
         views.create(static_cast<const char*>(g_object_get_data(G_OBJECT(window), kLabel)), page, query);
-    webkit_web_view_set_background_color(view, &kBackground);
+    GdkRGBA background;
+    gdk_rgba_parse(&background, kBackground);
+    webkit_web_view_set_background_color(view, &background);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
     gtk_widget_show(GTK_WIDGET(view));
     gtk_widget_grab_focus(GTK_WIDGET(view));

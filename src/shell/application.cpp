@@ -11,21 +11,21 @@
 #include "base/clock.h"
 #include "base/log.h"
 #include "base/private_dir.h"
-#include "bridge/app_data_dir.h"
+#include "base/data_folder.h"
 #include "bridge/bridge.h"
 #include "bridge/settings_store.h"
 #include "db/stats.h"
-#include "lib/environment.h"
-#include "lib/exit_flush.h"
-#include "lib/instance_lock.h"
-#include "lib/ticker_thread.h"
+#include "engine/environment.h"
+#include "engine/exit_flush.h"
+#include "engine/instance_lock.h"
+#include "engine/ticker_thread.h"
 #include "shell/gl_drivers.h"
 #include "shell/gobject_ptr.h"
 #include "shell/main_window.h"
 #include "shell/notice_windows.h"
-#include "shell/page_views.h"
-#include "shell/shell_plugins.h"
+#include "shell/releasable_views.h"
 #include "shell/ui_thread.h"
+#include "shell/window_actions.h"
 
 namespace calmora {
 
@@ -38,9 +38,9 @@ class App;
 
 // The ticker's way into the shell. Its window work and events go to the UI
 // thread, where they do nothing once the shell has closed the link at exit.
-class ShellLink : public TickerShell, public std::enable_shared_from_this<ShellLink> {
+class UiTickerWindows : public TickerWindows, public std::enable_shared_from_this<UiTickerWindows> {
 public:
-    ShellLink(App* app, WindowRegistry& windows, std::shared_ptr<const std::atomic<bool>> pages_listening)
+    UiTickerWindows(App* app, WindowRegistry& windows, std::shared_ptr<const std::atomic<bool>> pages_listening)
         : app_(app), windows_(windows), pages_listening_(std::move(pages_listening)) {}
     void close() { app_ = nullptr; }  // UI thread
 
@@ -58,21 +58,28 @@ private:
     std::shared_ptr<const std::atomic<bool>> pages_listening_;
 };
 
-class App : public ShellWindows {
+class App : public Desktop {
 public:
     App(std::vector<std::string> args, std::string website, std::chrono::seconds release_after)
-        : args_(std::move(args)), website_(std::move(website)), release_after_(release_after) {}
+        : args_(std::move(args)),
+          website_(std::move(website)),
+          release_after_(release_after),
+          data_dir_(app_data_dir()),
+          phase_log_(phase_log_path(data_dir_)) {}
     int run();
 
     void set_widget_view(bool enabled) override { calmora::set_widget_view(windows_, prev_main_size_, enabled); }
     void set_always_on_top(bool enabled) override { calmora::set_always_on_top(windows_, enabled); }
     void quit_app() override { g_application_quit(G_APPLICATION(app_.get())); }
+    bool act_on_window(std::string_view label, WindowAction action) override;
+    bool start_resize_drag(std::string_view label, ResizeEdge edge) override;
+    std::expected<void, std::string> open_url(const std::string& url) override;
 
     void show_alert() { show_notice("alert", show_alert_window); }
     void show_unsupported() { show_notice("unsupported", show_unsupported_window); }
     // A hidden page must still see each change of phase at once: the main
     // page refreshes today's totals on it.
-    void emit_tick(const std::string& json, const std::string& phase) { pages_->emit("tick", json, phase); }
+    void emit_tick(const std::string& json, const std::string& phase) { views_->emit("tick", json, phase); }
 
 private:
     void create_application();
@@ -88,42 +95,42 @@ private:
     std::vector<std::string> args_;
     std::string website_;
     std::chrono::seconds release_after_;
-    bool autostarted_ = false;
+    const std::expected<std::filesystem::path, std::string> data_dir_;
+    const std::expected<std::filesystem::path, std::string> phase_log_;
     GObjectPtr<GtkApplication> app_;
     bool activated_ = false;
     UniqueFd instance_lock_;
 
-    // Managed state, reachable by every command handler.
+    // Managed state, reachable by every page call.
     std::shared_ptr<SharedTimer> timer_ = std::make_shared<SharedTimer>();
     PrevMainSize prev_main_size_;
-    std::shared_ptr<SharedCursor> cursor_;
-    StatsDb stats_;
+    std::shared_ptr<PhaseQueue> phases_;
+    StatsConnection stats_;
 
     WindowRegistry windows_;
     std::unique_ptr<SettingsStores> stores_;
-    std::unique_ptr<ShellPlugins> plugins_;
-    std::unique_ptr<CommandContext> commands_;
-    std::unique_ptr<PageViews> pages_;
-    std::shared_ptr<ShellLink> link_;
+    std::unique_ptr<CallContext> calls_;
+    std::unique_ptr<ReleasableViews> views_;
+    std::shared_ptr<UiTickerWindows> ticker_windows_;
     std::unique_ptr<TickerThread> ticker_;
 };
 
-void ShellLink::post(std::function<void(App&)> work) {
+void UiTickerWindows::post(std::function<void(App&)> work) {
     run_on_ui([self = shared_from_this(), work = std::move(work)] {
         if (self->app_) work(*self->app_);
     });
 }
 
-void ShellLink::show_alert() {
+void UiTickerWindows::show_alert() {
     post([](App& app) { app.show_alert(); });
 }
 
-void ShellLink::show_unsupported() {
+void UiTickerWindows::show_unsupported() {
     post([](App& app) { app.show_unsupported(); });
 }
 
 // With the views released no page listens: a page loaded again asks for the state itself.
-void ShellLink::emit_tick(const std::string& snapshot_json, const std::string& phase) {
+void UiTickerWindows::emit_tick(const std::string& snapshot_json, const std::string& phase) {
     if (!pages_listening_->load()) return;
     post([snapshot_json, phase](App& app) { app.emit_tick(snapshot_json, phase); });
 }
@@ -153,8 +160,8 @@ void App::connect_signals() {
     g_signal_connect(gapp, "activate", G_CALLBACK(+[](GApplication*, gpointer self) {
                          auto* app = static_cast<App*>(self);
                          // The first activation is this launch; later ones are launches of a second copy.
-                         if (!std::exchange(app->activated_, true) || !app->pages_) return;
-                         app->pages_->restore(app->windows_.find("main"));
+                         if (!std::exchange(app->activated_, true) || !app->views_) return;
+                         app->views_->restore(app->windows_.find("main"));
                          show_main(app->windows_, "single-instance relaunch");
                      }),
                      this);
@@ -167,8 +174,7 @@ int App::run() {
     // by this name (and the class set once GTK is up: WM_CLASS on X11).
     g_set_prgname(std::string(kAppId).c_str());
     open_debug_log(args_);
-    autostarted_ = has_autostarted_flag(args_);
-    for (const auto& line : environment_lines(autostarted_, process_env)) emit_log(line);
+    for (const auto& line : environment_lines(has_autostarted_flag(args_), process_env)) emit_log(line);
 
     create_application();
     // Our own flags were read above; the toolkit sees only the program name.
@@ -176,20 +182,37 @@ int App::run() {
     return g_application_run(G_APPLICATION(app_.get()), 1, argv0);
 }
 
+bool App::act_on_window(std::string_view label, WindowAction action) {
+    GtkWindow* window = windows_.find(label);
+    if (window) calmora::act_on_window(window, action);
+    return window != nullptr;
+}
+
+bool App::start_resize_drag(std::string_view label, ResizeEdge edge) {
+    GtkWindow* window = windows_.find(label);
+    if (window) calmora::start_resize_drag(window, edge);
+    return window != nullptr;
+}
+
+std::expected<void, std::string> App::open_url(const std::string& url) {
+    g_autoptr(GError) error = nullptr;
+    if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error)) return std::unexpected(error->message);
+    return {};
+}
+
 // A notice window comes back with its page if the views were released.
 void App::show_notice(std::string_view label, void (*show)(WebViews&, WindowRegistry&)) {
-    pages_->restore(windows_.find(label));
-    show(pages_->views(), windows_);
-    pages_->watch(windows_.find(label));
+    views_->restore(windows_.find(label));
+    show(views_->views(), windows_);
+    views_->watch(windows_.find(label));
 }
 
 // The session bus keeps to one copy per session; the lock keeps to one per
 // data folder when there is no bus, or when copies see different buses.
 // A copy that finds the folder taken builds nothing, so its run ends at once.
 bool App::claim_data_folder() {
-    const auto dir = app_data_dir();
-    if (!dir) return true;  // nothing to keep, nothing to guard
-    auto lock = lock_data_folder(*dir);
+    if (!data_dir_) return true;  // nothing to keep, nothing to guard
+    auto lock = lock_data_folder(*data_dir_);
     if (lock) {
         instance_lock_ = std::move(*lock);
         return true;
@@ -206,38 +229,36 @@ void App::build_main_window() {
     // GTK set its own program class while starting; windows take it when created.
     gdk_set_program_class(std::string(kAppId).c_str());
     gtk_window_set_default_icon_name(std::string(kAppId).c_str());
-    if (auto dir = app_data_dir()) stores_ = std::make_unique<SettingsStores>(std::move(*dir));
-    plugins_ = std::make_unique<ShellPlugins>(windows_, stores_.get(), website_);
-    commands_ = std::make_unique<CommandContext>(CommandContext{*timer_, stats_, *this, autostarted_});
-    pages_ = std::make_unique<PageViews>(
+    if (data_dir_) stores_ = std::make_unique<SettingsStores>(*data_dir_);
+    calls_ = std::make_unique<CallContext>(CallContext{*timer_, stats_, *this, stores_.get(), website_});
+    views_ = std::make_unique<ReleasableViews>(
         [this](std::string_view label, std::string_view uri, std::string_view message) {
-            return route_bridge_call(label, uri, message, *commands_, *plugins_);
+            return route_bridge_call(label, uri, message, *calls_);
         },
         website_, automation_requested(), windows_, release_after_);
-    GtkWindow* main = create_main_window(pages_->views(), windows_);
-    pages_->watch(main);
+    GtkWindow* main = create_main_window(views_->views(), windows_);
+    views_->watch(main);
     gtk_window_set_application(main, app_.get());
     g_application_hold(G_APPLICATION(app_.get()));  // hidden or not, the program lives on
     watch_exit_signals();
 }
 
 void App::setup() {
-    cursor_ = std::make_shared<SharedCursor>();
-    cursor_->cursor = {"active", now_unix()};
+    phases_ = std::make_shared<PhaseQueue>();
+    phases_->current = {"active", now_unix()};
     open_stats_db();
-    link_ = std::make_shared<ShellLink>(this, windows_, pages_->listening());
-    ticker_ = std::make_unique<TickerThread>(link_, timer_, cursor_, app_data_dir());
+    ticker_windows_ = std::make_shared<UiTickerWindows>(this, windows_, views_->listening());
+    ticker_ = std::make_unique<TickerThread>(ticker_windows_, timer_, phases_, phase_log_);
     if (GtkWindow* main = windows_.find("main")) hide_on_close(main);
 }
 
 void App::open_stats_db() {
-    const auto dir = app_data_dir();
-    if (!dir) {
-        logf("no app data dir for stats DB ({})", dir.error());
+    if (!phase_log_) {
+        logf("no app data dir for stats DB ({})", phase_log_.error());
         return;
     }
-    create_private_dir(*dir);  // a failure shows up when the database opens
-    auto db = Db::open((*dir / "calmora.db").string());
+    create_private_dir(phase_log_->parent_path());  // a failure shows up when the database opens
+    auto db = PhaseLog::open(phase_log_->string());
     if (!db) {
         logf("stats DB open failed: {}", db.error());
         return;
@@ -261,8 +282,8 @@ void App::watch_exit_signals() {
 // end. Then the ticker stops (its idle reading and the phase writer's
 // database wait are both short) and every settings store is saved once more.
 void App::final_exit() {
-    if (link_) link_->close();
-    if (cursor_) flush_final_phase(*cursor_, app_data_dir(), now_unix());
+    if (ticker_windows_) ticker_windows_->close();
+    if (phases_) flush_final_phase(*phases_, phase_log_, now_unix());
     if (ticker_) ticker_->stop();
     if (stores_) stores_->save_all();
 }

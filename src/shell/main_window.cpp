@@ -1,6 +1,7 @@
 #include "shell/main_window.h"
 
 #include "base/log.h"
+#include "bridge/page_calls.h"
 
 namespace calmora {
 
@@ -59,7 +60,7 @@ gboolean keep_above_again(GtkWidget* widget, GdkEvent*, gpointer) {
 WindowConfig main_window_config() {
     return WindowConfig{
         .label = "main",
-        .page = "index.html",
+        .page = std::string(page_of("main")),
         .title = "Calmora",
         .width = kWidth,
         .height = kHeight,

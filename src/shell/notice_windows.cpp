@@ -1,6 +1,7 @@
 #include "shell/notice_windows.h"
 
 #include "base/log.h"
+#include "bridge/page_calls.h"
 
 namespace calmora {
 
@@ -20,7 +21,7 @@ void show_or_create(const WindowConfig& config, WebViews& views, WindowRegistry&
 
 void show_alert_window(WebViews& views, WindowRegistry& windows) {
     show_or_create({.label = "alert",
-                    .page = "alert.html",
+                    .page = std::string(page_of("alert")),
                     .title = "Calmora — break",
                     .width = 840,
                     .height = 680,
@@ -32,7 +33,7 @@ void show_alert_window(WebViews& views, WindowRegistry& windows) {
 
 void show_unsupported_window(WebViews& views, WindowRegistry& windows) {
     show_or_create({.label = "unsupported",
-                    .page = "unsupported.html",
+                    .page = std::string(page_of("unsupported")),
                     .title = "Calmora — unsupported system",
                     .width = 560,
                     .height = 500,

@@ -1,19 +1,34 @@
 // Runs in an isolated script world of the program's own top-level pages only:
 // it alone can reach the native bridge, and forwards the page's calls to it.
-document.addEventListener("calmora:call", async (event) => {
-  if (typeof event.detail !== "string") return;
-  let id = null;
+// Every call is answered: one it cannot read is refused under the id it
+// carries, so that no promise waits for ever.
+const ID_AT_START = /^\{"id":(\d+)[,}]/;
+
+function callId(detail) {
   try {
-    id = JSON.parse(event.detail).id;
+    const id = JSON.parse(detail).id;
+    return Number.isSafeInteger(id) ? id : null;
   } catch {
+    const found = ID_AT_START.exec(detail);
+    return found ? Number(found[1]) : null;
+  }
+}
+
+function answer(reply) {
+  document.dispatchEvent(new CustomEvent("calmora:reply", { detail: JSON.stringify(reply) }));
+}
+
+document.addEventListener("calmora:call", async (event) => {
+  const detail = typeof event.detail === "string" ? event.detail : "";
+  const id = callId(detail);
+  if (id === null) {
+    answer({ id, ok: false, error: "malformed bridge call" });
     return;
   }
-  let reply;
   try {
-    const value = await window.webkit.messageHandlers.calmora.postMessage(event.detail);
-    reply = { id, ok: true, value };
+    const value = await window.webkit.messageHandlers.calmora.postMessage(detail);
+    answer({ id, ok: true, value });
   } catch (error) {
-    reply = { id, ok: false, error: String(error && error.message !== undefined ? error.message : error) };
+    answer({ id, ok: false, error: String(error && error.message !== undefined ? error.message : error) });
   }
-  document.dispatchEvent(new CustomEvent("calmora:reply", { detail: JSON.stringify(reply) }));
 });

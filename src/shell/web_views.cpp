@@ -146,8 +146,8 @@ void hold_calls_while_hidden(WebKitWebView* view) {
 }
 
 // A rejection carries plain text; the dispatcher's own errors are JSON strings.
-std::string error_text(const CommandReply& reply) {
-    if (reply.kind != CommandReply::Kind::Rejected) return reply.payload;
+std::string error_text(const CallReply& reply) {
+    if (reply.kind != CallReply::Kind::Rejected) return reply.payload;
     const auto parsed = nlohmann::json::parse(reply.payload, nullptr, false);
     return parsed.is_string() ? parsed.get<std::string>() : reply.payload;
 }
@@ -187,7 +187,7 @@ struct WebViews::Channel {
         g_autofree char* message = jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr;
         const char* uri = webkit_web_view_get_uri(channel->view);
         const auto answer = (*channel->handler)(channel->label, uri ? uri : "", message ? message : "");
-        if (answer.kind == CommandReply::Kind::Resolved) {
+        if (answer.kind == CallReply::Kind::Resolved) {
             g_autoptr(JSCValue) result = jsc_value_new_from_json(jsc_value_get_context(value), answer.payload.c_str());
             webkit_script_message_reply_return_value(reply, result);
         } else {

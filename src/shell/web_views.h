@@ -15,13 +15,13 @@
 #include <string_view>
 #include <vector>
 
-#include "bridge/commands.h"
+#include "bridge/call_reply.h"
 #include "shell/gobject_ptr.h"
 
 namespace calmora {
 
 using BridgeHandler =
-    std::function<CommandReply(std::string_view label, std::string_view page_uri, std::string_view message)>;
+    std::function<CallReply(std::string_view label, std::string_view page_uri, std::string_view message)>;
 
 class WebViews {
 public:

@@ -1,5 +1,6 @@
 // A hundred hard kills (SIGKILL: a crash, a power cut of the process) at
-// random moments: in start-up, at changes of phase, in a break, in overtime.
+// random moments: in start-up, at changes of phase, in a break; and one as
+// overtime begins.
 // Every time the phase log stays intact, every row written before the kill
 // is still there, no two rows overlap, and the settings file is never left
 // truncated or invalid.
@@ -101,11 +102,15 @@ TEST_F(HardKills, LeaveTheLogIntactAndNothingWrittenLost) {
         if (HasFatalFailure()) return;
     }
     EXPECT_EQ(at_changes, kKills / 10);
+    std::cout << kKills << " kills survived with an intact log; " << phase_rows(database()).size()
+              << " rows in all\n";
+}
 
-    // And once in overtime: a minute of input, then a kill as overtime begins.
-    const auto before = phase_rows(database());
+// A minute of input, then a kill as overtime begins.
+TEST_F(HardKills, OneAsOvertimeBeginsLeavesTheLogIntact) {
     auto& calmora = launch();
     ASSERT_TRUE(calmora.logs("logging phases to " + database().string()));
+    const auto before = phase_rows(database());
     ASSERT_TRUE(eventually(
         [&] {
             output_of({"xdotool", "mousemove_relative", "1", "1"});
@@ -114,9 +119,7 @@ TEST_F(HardKills, LeaveTheLogIntactAndNothingWrittenLost) {
         120s, 1s));
     calmora.signal(SIGKILL);
     calmora.wait(10s);
-    check_after_kill(before, kKills + 1);
-    const auto rows = phase_rows(database());
-    std::cout << kKills + 1 << " kills survived with an intact log; " << rows.size() << " rows in all\n";
+    check_after_kill(before, 1);
 }
 
 }  // namespace

@@ -107,8 +107,9 @@ class ResumedMainPage : public PageTest {
 protected:
     ResumedMainPage() {
         program_ = CALMORA_QUICK_RELEASE_EXECUTABLE;
-        // Nobody touches this desktop: five idle seconds end the session.
-        store_settings(R"({ "idleSecs": 5, "autostartInitialized": true, "autostartMarkerSynced": true })");
+        // Nobody touches this desktop: ten idle seconds end the session, time
+        // enough on a busy machine to hide the window and release its view first.
+        store_settings(R"({ "idleSecs": 10, "autostartInitialized": true, "autostartMarkerSynced": true })");
     }
     bool driver_log_has(std::string_view line) {
         return eventually([&] { return read_file(driver_log()).find(line) != std::string::npos; }, 30s, 100ms);
@@ -126,9 +127,14 @@ TEST_F(ResumedMainPage, ShowsThePhaseAndTotalsAsTheyAreAndItsOverlayWorks) {
     CalmoraProcess second(desktop_.home() / "second-stderr.log");
     EXPECT_EQ(second.wait(), 0);
     ASSERT_TRUE(driver_log_has(kResumed));
-    const auto handles = driver().window_handles();
-    ASSERT_FALSE(handles.empty());
-    driver().switch_to_window(handles.back());
+    // The break window is open too: the main page is the one titled "Calmora".
+    ASSERT_TRUE(eventually([&] {
+        for (const auto& handle : driver().window_handles()) {
+            driver().switch_to_window(handle);
+            if (driver().execute("return document.title;") == "Calmora") return true;
+        }
+        return false;
+    }));
     ASSERT_TRUE(main_page_loaded());
     EXPECT_EQ(text_of("phase"), "Break");
     EXPECT_EQ(text_of("stat-sessions"), "1");

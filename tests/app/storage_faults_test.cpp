@@ -94,6 +94,8 @@ TEST_F(LockedPhaseLog, AChangeOfPhaseWaitsForTheLockAndIsWrittenAfterIt) {
     SqlitePtr holder(raw);
     ASSERT_EQ(sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
     const auto locked = std::chrono::steady_clock::now();
+    // On a slow start a break may have begun already: its row came before the lock.
+    const auto rows_before = phase_rows(database()).size();
     const auto changes_before = std::ranges::count_if(
         calmora.log(), [](const auto& line) { return line.starts_with("logged phase "); });
     // One move ends a break, if there is one; five seconds without input
@@ -109,12 +111,12 @@ TEST_F(LockedPhaseLog, AChangeOfPhaseWaitsForTheLockAndIsWrittenAfterIt) {
     const int64_t seen = std::time(nullptr);
     ASSERT_TRUE(calmora.logs("failed to log phase: database is locked"));
     std::this_thread::sleep_until(locked + 10s);
-    EXPECT_TRUE(phase_rows(database()).empty());  // nothing got past the lock
+    EXPECT_EQ(phase_rows(database()).size(), rows_before);  // nothing got past the lock
     sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr);
 
     ASSERT_TRUE(calmora.logs("phase log writable again — writing the kept phases"));
-    ASSERT_TRUE(eventually([&] { return !phase_rows(database()).empty(); }));
-    const auto row = phase_rows(database()).front();
+    ASSERT_TRUE(eventually([&] { return phase_rows(database()).size() > rows_before; }));
+    const auto row = phase_rows(database())[rows_before];
     EXPECT_LE(row.ended, seen);      // written as it was when it happened,
     EXPECT_GE(row.ended, seen - 2);  // not when the lock went
     EXPECT_EQ(std::ranges::count(calmora.log(), "failed to log phase: database is locked"), 1);

@@ -3,39 +3,27 @@
 #include <gtest/gtest.h>
 
 #include "base/app_info.h"
+#include "support/recording_desktop.h"
+#include "support/scoped_env.h"
+#include "support/temp_dir.h"
 
 namespace calmora {
 namespace {
 
-using Kind = CommandReply::Kind;
-
-struct NullShell : ShellWindows {
-    int quits = 0;
-    void set_widget_view(bool) override {}
-    void set_always_on_top(bool) override {}
-    void quit_app() override { ++quits; }
-};
-
-struct RecordingPlugins : PluginHost {
-    std::vector<std::string> calls;
-    CommandReply call(std::string_view label, std::string_view plugin, std::string_view op,
-                      const nlohmann::json& args) override {
-        calls.push_back(std::string(label) + " " + std::string(plugin) + "." + std::string(op) + " " + args.dump());
-        return {Kind::Resolved, "null"};
-    }
-};
+using Kind = CallReply::Kind;
 
 class BridgeTest : public ::testing::Test {
 protected:
     SharedTimer timer;
-    StatsDb stats;
-    NullShell shell;
-    CommandContext ctx{timer, stats, shell, false};
-    RecordingPlugins plugins;
+    StatsConnection stats;
+    test::RecordingDesktop desktop;
+    test::TempDir data;
+    SettingsStores stores{data.path()};
+    CallContext ctx{timer, stats, desktop, &stores, "https://calmora.app"};
 
-    CommandReply call(std::string_view label, std::string_view message,
-                      std::string_view uri = "calmora://app/index.html") {
-        return route_bridge_call(label, uri, message, ctx, plugins);
+    CallReply call(std::string_view label, std::string_view message,
+                   std::string_view uri = "calmora://app/index.html") {
+        return route_bridge_call(label, uri, message, ctx);
     }
 };
 
@@ -46,39 +34,59 @@ TEST_F(BridgeTest, OnlyTheProgramsOwnPagesMayCall) {
         EXPECT_EQ(call("main", R"({"id":1,"cmd":"quit_app","args":{}})", uri).kind, Kind::Rejected);
         EXPECT_EQ(call("main", R"({"id":1,"cmd":"plugin:window|hide"})", uri).kind, Kind::Rejected);
     }
-    EXPECT_EQ(shell.quits, 0);
-    EXPECT_TRUE(plugins.calls.empty());
+    EXPECT_TRUE(desktop.calls.empty());
     EXPECT_EQ(call("main", R"({"id":1,"cmd":"quit_app"})").kind, Kind::Resolved);
-    EXPECT_EQ(shell.quits, 1);
+    EXPECT_EQ(desktop.calls, std::vector<std::string>{"quit"});
 }
 
-TEST_F(BridgeTest, PluginOperationsFollowTheAccessList) {
+// Each window may make only the calls its own page makes.
+TEST_F(BridgeTest, EachWindowMayCallOnlyWhatItIsGranted) {
+    test::ScopedEnv env;
+    env.set("HOME", data.file("home"));
     const struct {
         const char* label;
         const char* cmd;
-        bool allowed;
+        const char* args;
+        Kind kind;
     } cases[] = {
-        {"main", "plugin:window|hide", true},
-        {"alert", "plugin:window|close", true},
-        {"unsupported", "plugin:opener|open_url", true},
-        {"main", "plugin:store|save", true},
-        {"main", "plugin:autostart|is_enabled", true},
-        {"main", "plugin:window|set_size", false},
-        {"main", "plugin:window|set_position", false},
-        {"main", "plugin:window|set_always_on_top", false},
-        {"main", "plugin:window|set_title", false},
-        {"main", "plugin:Window|hide", false},
-        {"main", "plugin:shell|execute", false},
-        {"other", "plugin:window|hide", false},
-        {"", "plugin:store|get", false},
+        {"main", "plugin:window|hide", "{}", Kind::Resolved},
+        {"alert", "plugin:window|close", "{}", Kind::Resolved},
+        {"alert", "plugin:window|hide", "{}", Kind::Rejected},
+        {"unsupported", "plugin:opener|open_url", R"({"url":"https://calmora.app"})", Kind::Resolved},
+        {"alert", "plugin:opener|open_url", R"({"url":"https://calmora.app"})", Kind::Rejected},
+        {"main", "plugin:store|save", R"({"name":"settings.json"})", Kind::Resolved},
+        {"alert", "plugin:store|get", R"({"name":"settings.json","key":"k"})", Kind::Rejected},
+        {"unsupported", "plugin:store|set", R"({"name":"settings.json","key":"k","value":1})", Kind::Rejected},
+        {"main", "plugin:autostart|is_enabled", "{}", Kind::Resolved},
+        {"alert", "plugin:autostart|enable", "{}", Kind::Rejected},
+        {"unsupported", "plugin:autostart|disable", "{}", Kind::Rejected},
+        {"alert", "get_state", "{}", Kind::Resolved},
+        {"unsupported", "get_state", "{}", Kind::Rejected},
+        {"alert", "quit_app", "{}", Kind::Rejected},
+        {"main", "plugin:window|set_size", "{}", Kind::NotFound},
+        {"main", "plugin:window|set_position", "{}", Kind::NotFound},
+        {"main", "plugin:window|set_always_on_top", "{}", Kind::NotFound},
+        {"main", "plugin:window|set_title", "{}", Kind::NotFound},
+        {"main", "plugin:Window|hide", "{}", Kind::NotFound},
+        {"main", "plugin:shell|execute", "{}", Kind::NotFound},
+        {"main", "plugin:store|delete", R"({"name":"settings.json","key":"k"})", Kind::NotFound},
+        {"other", "plugin:window|hide", "{}", Kind::Rejected},
+        {"", "plugin:store|get", R"({"name":"settings.json","key":"k"})", Kind::Rejected},
+        {"other", "get_version", "{}", Kind::Rejected},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.label) + " " + c.cmd);
-        plugins.calls.clear();
-        const auto reply = call(c.label, std::string(R"({"id":7,"cmd":")") + c.cmd + R"(","args":{"a":1}})");
-        EXPECT_EQ(reply.kind, c.allowed ? Kind::Resolved : Kind::Rejected);
-        EXPECT_EQ(plugins.calls.size(), c.allowed ? 1u : 0u);
+        desktop.calls.clear();
+        const auto reply = call(c.label, std::string(R"({"id":7,"cmd":")") + c.cmd + R"(","args":)" + c.args + "}");
+        EXPECT_EQ(reply.kind, c.kind) << reply.payload;
+        if (c.kind == Kind::Rejected) {
+            EXPECT_EQ(reply.payload, "\"" + std::string(c.cmd) + " not allowed on window " + c.label + "\"");
+        }
+        if (c.kind != Kind::Resolved) {
+            EXPECT_TRUE(desktop.calls.empty());
+        }
     }
+    EXPECT_FALSE(std::filesystem::exists(data.file("home")));  // no refused call reached the login entry
 }
 
 TEST_F(BridgeTest, MalformedCallsAndUnknownNames) {
@@ -90,7 +98,7 @@ TEST_F(BridgeTest, MalformedCallsAndUnknownNames) {
     const auto reply = call("main", R"({"id":1,"cmd":"set_idle_threshold","args":{"idleSecs":2.0}})");
     EXPECT_EQ(reply.kind, Kind::BadArguments);
     EXPECT_EQ(timer.state.idle_threshold, 180u);
-    EXPECT_EQ(call("alert", R"({"id":1,"cmd":"get_version"})").payload, "\"" + std::string(kVersion) + "\"");
+    EXPECT_EQ(call("main", R"({"id":1,"cmd":"get_version"})").payload, "\"" + std::string(kVersion) + "\"");
 }
 
 // Copying or writing out a deeply nested value recurses; such messages, and

@@ -60,14 +60,11 @@ TEST_F(SettingsStoreTest, SavesPrettyPrintedWithTwoSpacesAndReadsItBack) {
     EXPECT_EQ(again.get("alwaysOnTop"), Json(true));
     EXPECT_EQ(again.get("updateSnoozedVersion"), Json("1.3.0"));
     EXPECT_EQ(again.get("updateSnoozeUntil"), Json(1741352709007));
-    EXPECT_EQ(again.length(), 4u);
 }
 
 TEST_F(SettingsStoreTest, MissingFileLoadsEmptyAndWritesNothing) {
     const auto store = load();
-    EXPECT_EQ(store.length(), 0u);
     EXPECT_EQ(store.get("activeMin"), std::nullopt);
-    EXPECT_FALSE(store.has("activeMin"));
     EXPECT_FALSE(fs::exists(dir));
 }
 
@@ -107,10 +104,10 @@ TEST_F(SettingsStoreTest, UnreadableFileIsKeptAsBadOnceThenReplaced) {
 
         testing::internal::CaptureStderr();
         auto store = load();
-        EXPECT_EQ(store.length(), 0u);
         store.set("activeMin", 30);
         ASSERT_TRUE(store.save().has_value());
         ASSERT_TRUE(store.save().has_value());
+        EXPECT_EQ(read_file(file), "{\n  \"activeMin\": 30\n}");  // nothing of the unreadable file
         const auto err = testing::internal::GetCapturedStderr();
 
         EXPECT_EQ(std::ranges::count(err, '\n'), 1) << err;
@@ -167,39 +164,17 @@ TEST_F(SettingsStoreTest, RefusesNamesOutsideTheDataFolder) {
     }
 }
 
-TEST_F(SettingsStoreTest, KeyOperations) {
+TEST_F(SettingsStoreTest, SetReplacesInPlaceAndKeepsNullApartFromAbsent) {
     auto store = load();
     store.set("a", 1);
     store.set("b", "two");
     store.set("c", nullptr);
     store.set("a", 3);
 
-    EXPECT_TRUE(store.has("c"));
     EXPECT_EQ(store.get("c"), Json(nullptr));
-    EXPECT_EQ(store.keys(), (std::vector<std::string>{"a", "b", "c"}));
-    EXPECT_EQ(store.values(), (std::vector<Json>{3, "two", nullptr}));
-    EXPECT_EQ(store.entries(), (std::vector<std::pair<std::string, Json>>{{"a", 3}, {"b", "two"}, {"c", nullptr}}));
-    EXPECT_EQ(store.length(), 3u);
-
-    EXPECT_TRUE(store.erase("b"));
-    EXPECT_FALSE(store.erase("b"));
-    EXPECT_EQ(store.keys(), (std::vector<std::string>{"a", "c"}));
-
-    store.clear();
-    EXPECT_EQ(store.length(), 0u);
+    EXPECT_EQ(store.get("d"), std::nullopt);
     ASSERT_TRUE(store.save().has_value());
-    EXPECT_EQ(read_file(file), "{}");
-}
-
-TEST_F(SettingsStoreTest, ReloadDropsUnsavedChangesAndReadsTheFileAgain) {
-    auto store = load();
-    store.set("activeMin", 20);
-    ASSERT_TRUE(store.save().has_value());
-    store.set("activeMin", 25);
-    write_file(file, R"({"activeMin": 20, "idleSecs": 120})");
-    store.reload();
-    EXPECT_EQ(store.get("activeMin"), Json(20));
-    EXPECT_EQ(store.get("idleSecs"), Json(120));
+    EXPECT_EQ(read_file(file), "{\n  \"a\": 3,\n  \"b\": \"two\",\n  \"c\": null\n}");
 }
 
 TEST_F(SettingsStoreTest, InvalidUtf8InAValueStillSaves) {

@@ -1,4 +1,4 @@
-#include "lib/engine_commands.h"
+#include "engine/engine_commands.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "lib/environment.h"
+#include "engine/environment.h"
 
 #include <gtest/gtest.h>
 

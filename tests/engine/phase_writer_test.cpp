@@ -2,7 +2,7 @@
 // goes on, nothing is lost, and the exit neither hangs nor claims a row it
 // could not write.
 
-#include "lib/phase_writer.h"
+#include "engine/phase_writer.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -10,8 +10,8 @@
 #include <algorithm>
 
 #include "db/sqlite_handles.h"
-#include "lib/exit_flush.h"
-#include "lib/ticker.h"
+#include "engine/exit_flush.h"
+#include "engine/ticker.h"
 #include "support/child_process.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
@@ -62,28 +62,28 @@ class PhaseWriterTest : public ::testing::Test {
 protected:
     test::TempDir dir;
     std::string path = dir.file("calmora.db");
-    std::shared_ptr<SharedCursor> cursor = std::make_shared<SharedCursor>();
+    std::shared_ptr<PhaseQueue> phases = std::make_shared<PhaseQueue>();
 
     void SetUp() override {
-        ASSERT_TRUE(Db::open(path).has_value());
-        cursor->cursor = {"active", 100};
+        ASSERT_TRUE(PhaseLog::open(path).has_value());
+        phases->current = {"active", 100};
     }
     void finish(const std::string& phase, int64_t started, int64_t ended) {
         {
-            std::lock_guard lock(cursor->mutex);
-            cursor->unwritten.push_back({phase, started, ended});
+            std::lock_guard lock(phases->mutex);
+            phases->unwritten.push_back({phase, started, ended});
         }
-        cursor->changed.notify_all();
+        phases->changed.notify_all();
     }
     bool all_written() {
-        std::lock_guard lock(cursor->mutex);
-        return cursor->unwritten.empty() && !cursor->writing;
+        std::lock_guard lock(phases->mutex);
+        return phases->unwritten.empty() && !phases->writing;
     }
 };
 
 TEST_F(PhaseWriterTest, RowsWaitOutALockInOrderAndTheFailureIsLoggedOnce) {
     const auto lines = test::capture_log([&] {
-        PhaseWriter writer(cursor, std::move(*Db::open(path)), 20ms);
+        PhaseWriter writer(phases, std::move(*PhaseLog::open(path)), 20ms);
         WriteLock lock(path);
         finish("active", 100, 160);
         finish("overtime", 160, 170);
@@ -100,19 +100,19 @@ TEST_F(PhaseWriterTest, RowsWaitOutALockInOrderAndTheFailureIsLoggedOnce) {
 
 TEST_F(PhaseWriterTest, ExitFlushWritesTheKeptRowsThenTheFinalOne) {
     finish("active", 40, 100);  // no writer: left for the exit
-    const auto lines = test::capture_log([&] { flush_final_phase(*cursor, dir.path(), 130); });
+    const auto lines = test::capture_log([&] { flush_final_phase(*phases, dir.path() / "calmora.db", 130); });
     EXPECT_EQ(rows(path), (std::vector<Row>{{"active", 40, 100}, {"active", 100, 130}}));
     EXPECT_EQ(lines, std::vector<std::string>{"flushed final phase 'active' (30s) on exit"});
     // Closed: a writer started now takes nothing, and a second flush writes nothing.
-    PhaseWriter writer(cursor, std::move(*Db::open(path)), 20ms);
-    flush_final_phase(*cursor, dir.path(), 140);
+    PhaseWriter writer(phases, std::move(*PhaseLog::open(path)), 20ms);
+    flush_final_phase(*phases, dir.path() / "calmora.db", 140);
     EXPECT_EQ(rows(path).size(), 2u);
 }
 
 TEST_F(PhaseWriterTest, ExitFlushGivesUpOnALockedDatabaseAndSaysSo) {
     finish("active", 40, 100);
     WriteLock lock(path);
-    const auto lines = test::capture_log([&] { flush_final_phase(*cursor, dir.path(), 130, 100ms); });
+    const auto lines = test::capture_log([&] { flush_final_phase(*phases, dir.path() / "calmora.db", 130, 100ms); });
     lock.release();
     EXPECT_TRUE(rows(path).empty());
     EXPECT_EQ(lines, (std::vector<std::string>{
@@ -125,12 +125,12 @@ TEST_F(PhaseWriterTest, ExitFlushGivesUpOnALockedDatabaseAndSaysSo) {
 // neither writes it a second time nor waits long for it.
 TEST_F(PhaseWriterTest, ExitFlushLeavesTheWritersRowInHandToIt) {
     {
-        std::lock_guard lock(cursor->mutex);
-        cursor->unwritten.push_back({"active", 40, 100});
-        cursor->unwritten.push_back({"break", 100, 110});
-        cursor->writing = true;  // as if the writer had the front row in hand
+        std::lock_guard lock(phases->mutex);
+        phases->unwritten.push_back({"active", 40, 100});
+        phases->unwritten.push_back({"break", 100, 110});
+        phases->writing = true;  // as if the writer had the front row in hand
     }
-    flush_final_phase(*cursor, dir.path(), 130, 100ms);
+    flush_final_phase(*phases, dir.path() / "calmora.db", 130, 100ms);
     EXPECT_EQ(rows(path), (std::vector<Row>{{"break", 100, 110}, {"active", 100, 130}}));
 }
 

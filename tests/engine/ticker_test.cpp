@@ -1,19 +1,20 @@
-#include "lib/ticker.h"
+#include "engine/ticker.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
+#include "base/data_folder.h"
 #include "db/stats.h"
-#include "lib/exit_flush.h"
-#include "lib/phase_writer.h"
+#include "engine/exit_flush.h"
+#include "engine/phase_writer.h"
 #include "support/child_process.h"
 #include "support/temp_dir.h"
 
 namespace calmora {
 namespace {
 
-struct RecordingShell : TickerShell {
+struct RecordingWindows : TickerWindows {
     int alerts = 0;
     int unsupported = 0;
     bool alert_open = false;
@@ -34,9 +35,9 @@ struct RecordingShell : TickerShell {
 class TickerTest : public ::testing::Test {
 protected:
     test::TempDir dir;
-    RecordingShell shell;
+    RecordingWindows windows;
     std::shared_ptr<SharedTimer> timer = std::make_shared<SharedTimer>();
-    std::shared_ptr<SharedCursor> cursor = std::make_shared<SharedCursor>();
+    std::shared_ptr<PhaseQueue> phases = std::make_shared<PhaseQueue>();
     int64_t now = 1'000'000;
     std::optional<PhaseTicker> ticker;
     std::optional<PhaseWriter> writer;
@@ -44,11 +45,11 @@ protected:
     void SetUp() override {
         timer->state.idle_threshold = 10;
         timer->state.remaining = 3;
-        cursor->cursor = {"active", now};
+        phases->current = {"active", now};
     }
     void start(bool with_db = true) {
-        if (with_db) writer.emplace(cursor, std::move(*open_phase_log(dir.path(), now)));
-        ticker.emplace(shell, timer, cursor, [this] { return now; });
+        if (with_db) writer.emplace(phases, std::move(*open_phase_log(dir.path() / "calmora.db", now)));
+        ticker.emplace(windows, timer, phases, [this] { return now; });
     }
     // One second passes, then the tick runs with this idle reading.
     void tick(uint64_t reading) {
@@ -58,11 +59,11 @@ protected:
     // Once the writer has written every finished phase.
     Stats totals() {
         EXPECT_TRUE(test::eventually([&] {
-            std::lock_guard lock(cursor->mutex);
-            return cursor->unwritten.empty() && !cursor->writing;
+            std::lock_guard lock(phases->mutex);
+            return phases->unwritten.empty() && !phases->writing;
         }));
-        StatsDb stats;
-        stats.db = std::move(*Db::open(dir.file("calmora.db")));
+        StatsConnection stats;
+        stats.db = std::move(*PhaseLog::open(dir.file("calmora.db")));
         return *get_stats(stats, 0);
     }
 };
@@ -73,18 +74,18 @@ TEST_F(TickerTest, GoingAwayOpensTheWindowAndLogsTheActiveRow) {
     tick(0);
     tick(10);  // away: the first change writes the session since start-up
     const auto err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(shell.alerts, 1);
+    EXPECT_EQ(windows.alerts, 1);
     EXPECT_NE(err.find("[calmora] logged phase 'active' (2s)\n"), std::string::npos) << err;
     EXPECT_NE(err.find("[calmora] break started — opening break window\n"), std::string::npos) << err;
     tick(11);
     tick(0);  // back
-    EXPECT_EQ(shell.alerts, 1);
+    EXPECT_EQ(windows.alerts, 1);
     const auto t = totals();
     EXPECT_EQ(t.active_secs, 2);
     EXPECT_EQ(t.active_sessions, 1);
     EXPECT_EQ(t.break_secs, 2);
-    ASSERT_EQ(shell.ticks.size(), 4u);
-    EXPECT_EQ(shell.ticks.back(),
+    ASSERT_EQ(windows.ticks.size(), 4u);
+    EXPECT_EQ(windows.ticks.back(),
               R"({"phase":"active","remaining":2700,"idle":false,"idleSecs":0,"idleThreshold":10,"activeSecs":2700,"overtime":0,"breakElapsed":0,"onBreak":false})");
 }
 
@@ -93,8 +94,8 @@ TEST_F(TickerTest, GoingAwayOpensTheWindowAndLogsTheActiveRow) {
 TEST_F(TickerTest, TheTickShowingANewPhaseComesAfterItsRowIsStored) {
     start();
     std::vector<int64_t> stored_active;
-    shell.on_tick = [&] {
-        auto db = Db::open(dir.file("calmora.db"));
+    windows.on_tick = [&] {
+        auto db = PhaseLog::open(dir.file("calmora.db"));
         stored_active.push_back(db->totals_since(0)->active_secs);
     };
     tick(0);
@@ -108,28 +109,28 @@ TEST_F(TickerTest, OvertimeReminderFollowsWindowSnoozeAndDismiss) {
     tick(0);
     tick(0);
     tick(0);  // remaining ran out: overtime
-    EXPECT_EQ(shell.alerts, 1);
+    EXPECT_EQ(windows.alerts, 1);
     tick(0);  // window still open: nothing
-    EXPECT_EQ(shell.alerts, 1);
+    EXPECT_EQ(windows.alerts, 1);
 
-    shell.alert_open = false;  // closed without snooze: back on the next tick
+    windows.alert_open = false;  // closed without snooze: back on the next tick
     tick(0);
-    EXPECT_EQ(shell.alerts, 2);
+    EXPECT_EQ(windows.alerts, 2);
 
-    shell.alert_open = false;
+    windows.alert_open = false;
     timer->state.snooze_until = now + 3;
     tick(0);
     tick(0);
-    EXPECT_EQ(shell.alerts, 2);
+    EXPECT_EQ(windows.alerts, 2);
     tick(0);  // now == snooze end: the snooze has passed
-    EXPECT_EQ(shell.alerts, 3);
+    EXPECT_EQ(windows.alerts, 3);
     EXPECT_FALSE(timer->state.snooze_until.has_value());
 
-    shell.alert_open = false;
+    windows.alert_open = false;
     timer->state.dismissed = true;
     tick(0);
     tick(50);  // overtime -> break opens nothing
-    EXPECT_EQ(shell.alerts, 3);
+    EXPECT_EQ(windows.alerts, 3);
     tick(0);  // back from the break clears the dismissal
     const auto t = totals();
     EXPECT_EQ(t.active_secs, 3);
@@ -143,9 +144,9 @@ TEST_F(TickerTest, WithoutDatabaseChangesAreStillLogged) {
     tick(10);
     const auto err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("[calmora] logged phase 'active' (1s)\n"), std::string::npos) << err;
-    EXPECT_EQ(cursor->cursor.phase, "break");
-    ASSERT_EQ(cursor->unwritten.size(), 1u);  // left for the exit flush
-    EXPECT_EQ(cursor->unwritten.front().phase, "active");
+    EXPECT_EQ(phases->current.phase, "break");
+    ASSERT_EQ(phases->unwritten.size(), 1u);  // left for the exit flush
+    EXPECT_EQ(phases->unwritten.front().phase, "active");
 }
 
 TEST_F(TickerTest, ExitFlushWritesOnceAndClosesTheCursor) {
@@ -156,8 +157,8 @@ TEST_F(TickerTest, ExitFlushWritesOnceAndClosesTheCursor) {
     const int64_t overtime_start = now;
     now += 5;
     testing::internal::CaptureStderr();
-    flush_final_phase(*cursor, dir.path(), now);
-    flush_final_phase(*cursor, dir.path(), now + 5);  // a second flush writes nothing
+    flush_final_phase(*phases, dir.path() / "calmora.db", now);
+    flush_final_phase(*phases, dir.path() / "calmora.db", now + 5);  // a second flush writes nothing
     tick(50);                                          // nor does a late tick
     const auto err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("[calmora] flushed final phase 'overtime' (5s) on exit\n"), std::string::npos) << err;
@@ -180,10 +181,10 @@ TEST(ExitFlush, SkipsEmptyPhasesAndReportsMissingStorage) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        SharedCursor cursor;
-        cursor.cursor = {"active", c.started};
+        PhaseQueue phases;
+        phases.current = {"active", c.started};
         testing::internal::CaptureStderr();
-        flush_final_phase(cursor, c.data_dir, c.now);
+        flush_final_phase(phases, phase_log_path(c.data_dir), c.now);
         const auto err = testing::internal::GetCapturedStderr();
         if (*c.line) EXPECT_NE(err.find(c.line), std::string::npos) << err;
         else EXPECT_EQ(err, "");
@@ -195,7 +196,7 @@ TEST(ExitFlush, SkipsEmptyPhasesAndReportsMissingStorage) {
 TEST(PhaseLogOpening, LinesForEachOutcome) {
     test::TempDir dir;
     {
-        auto db = Db::open(dir.file("calmora.db"));
+        auto db = PhaseLog::open(dir.file("calmora.db"));
         db->log_phase("active", 0, 100);
         db->log_phase("break", 0, 200);
     }
@@ -216,7 +217,7 @@ TEST(PhaseLogOpening, LinesForEachOutcome) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         testing::internal::CaptureStderr();
-        EXPECT_EQ(open_phase_log(c.data_dir, now).has_value(), c.opens);
+        EXPECT_EQ(open_phase_log(phase_log_path(c.data_dir), now).has_value(), c.opens);
         const auto err = testing::internal::GetCapturedStderr();
         for (const auto& line : c.lines) EXPECT_NE(err.find("[calmora] " + line), std::string::npos) << err;
     }

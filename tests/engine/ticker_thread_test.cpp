@@ -1,4 +1,4 @@
-#include "lib/ticker_thread.h"
+#include "engine/ticker_thread.h"
 
 #include <gtest/gtest.h>
 
@@ -15,13 +15,20 @@
 namespace calmora {
 namespace {
 
-struct CountingShell : TickerShell {
+struct CountingWindows : TickerWindows {
     std::atomic<int> ticks = 0;
     std::atomic<int> unsupported = 0;
+    std::atomic<int> failing = 0;  // ticks still to fail
     void show_alert() override {}
     void show_unsupported() override { ++unsupported; }
     bool window_exists(std::string_view) override { return false; }
-    void emit_tick(const std::string&, const std::string&) override { ++ticks; }
+    void emit_tick(const std::string&, const std::string&) override {
+        if (failing > 0) {
+            --failing;
+            throw std::runtime_error("the pages are gone");
+        }
+        ++ticks;
+    }
 };
 
 class TickerThreadTest : public ::testing::Test {
@@ -29,13 +36,13 @@ protected:
     test::SessionBus bus;  // without Mutter
     test::TempDir data;
     test::ScopedEnv env;
-    std::shared_ptr<CountingShell> shell = std::make_shared<CountingShell>();
+    std::shared_ptr<CountingWindows> windows = std::make_shared<CountingWindows>();
     std::shared_ptr<SharedTimer> timer = std::make_shared<SharedTimer>();
-    std::shared_ptr<SharedCursor> cursor = std::make_shared<SharedCursor>();
+    std::shared_ptr<PhaseQueue> phases = std::make_shared<PhaseQueue>();
 
     void SetUp() override {
         env.set("DBUS_SESSION_BUS_ADDRESS", bus.address()).unset("WAYLAND_DISPLAY");
-        cursor->cursor = {"active", 0};
+        phases->current = {"active", 0};
     }
 };
 
@@ -45,30 +52,42 @@ TEST_F(TickerThreadTest, TicksUntilStoppedAndNothingAfter) {
     std::vector<std::string> lines;
     {
         const auto captured = test::capture_log([&] {
-            TickerThread ticker(shell, timer, cursor, data.path());
-            ASSERT_TRUE(test::eventually([&] { return shell->ticks >= 2; }));
+            TickerThread ticker(windows, timer, phases, data.path() / "calmora.db");
+            ASSERT_TRUE(test::eventually([&] { return windows->ticks >= 2; }));
             ticker.stop();
-            const int at_stop = shell->ticks;
+            const int at_stop = windows->ticks;
             ticker.stop();  // a second stop is harmless
-            EXPECT_EQ(shell->ticks, at_stop);
+            EXPECT_EQ(windows->ticks, at_stop);
         });
         lines = captured;
     }
     EXPECT_NE(std::ranges::find(lines, "idle source: X11 XSync IDLETIME"), lines.end());
     EXPECT_NE(std::ranges::find(lines, "logging phases to " + data.file("calmora.db")), lines.end());
-    EXPECT_EQ(shell->unsupported, 0);
+    EXPECT_EQ(windows->unsupported, 0);
+}
+
+TEST_F(TickerThreadTest, AFailedTickIsSaidOnceAndTheNextTickComes) {
+    test::Xvfb xvfb;
+    env.set("DISPLAY", xvfb.display());
+    windows->failing = 3;
+    const auto lines = test::capture_log([&] {
+        TickerThread ticker(windows, timer, phases, data.path() / "calmora.db");
+        ASSERT_TRUE(test::eventually([&] { return windows->ticks >= 2; }));
+    });
+    EXPECT_EQ(std::ranges::count(lines, "tick failed: the pages are gone — ticking on"), 1);
+    EXPECT_EQ(std::ranges::count(lines, "ticks work again after 3 failed tick(s)"), 1);
 }
 
 TEST_F(TickerThreadTest, NoSourceShowsTheNoticeAndHalts) {
     env.set("DISPLAY", ":9999");  // no such server
     const auto lines = test::capture_log([&] {
-        TickerThread ticker(shell, timer, cursor, data.path());
-        ASSERT_TRUE(test::eventually([&] { return shell->unsupported == 1; }));
+        TickerThread ticker(windows, timer, phases, data.path() / "calmora.db");
+        ASSERT_TRUE(test::eventually([&] { return windows->unsupported == 1; }));
     });
     EXPECT_NE(std::ranges::find(lines,
                                 "no working idle source — showing the unsupported-system notice and halting the timer"),
               lines.end());
-    EXPECT_EQ(shell->ticks, 0);
+    EXPECT_EQ(windows->ticks, 0);
     EXPECT_FALSE(std::filesystem::exists(data.file("calmora.db")));  // the phase log is never opened
 }
 

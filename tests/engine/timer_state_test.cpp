@@ -1,4 +1,4 @@
-#include "lib/timer_state.h"
+#include "engine/timer_state.h"
 
 #include <gtest/gtest.h>
 

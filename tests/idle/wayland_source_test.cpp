@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <thread>
@@ -163,7 +164,10 @@ TEST_F(WaylandSourceTest, SecondIdledReplacesTheFirstInstant) {
     EXPECT_TRUE(eventually([&] { return detector.idle_seconds() == 1; }));
 }
 
-TEST_F(WaylandSourceTest, CompositorGoneWhileIdleEndsTheThreadSilentlyAndKeepsCounting) {
+// A compositor that goes away leaves no stale reading: the thread says why
+// it ended, the detector probes again, and while nothing works it looks
+// again later, taking a compositor that has come back.
+TEST_F(WaylandSourceTest, CompositorGoneIsSaidAndTheDetectorProbesAgainUntilOneWorks) {
     start_compositor();
     const size_t before = thread_count();  // with the compositor's thread
     auto detector = probe().detector;
@@ -171,12 +175,32 @@ TEST_F(WaylandSourceTest, CompositorGoneWhileIdleEndsTheThreadSilentlyAndKeepsCo
     EXPECT_EQ(thread_count(), before + 1);  // the dispatch thread
     compositor_->send_idled();
     ASSERT_TRUE(eventually([&] { return detector.idle_seconds() >= 1; }));
+
     const auto log = capture_log([&] {
         compositor_.reset();
         EXPECT_TRUE(eventually([&] { return thread_count() == before - 1; }));
-        EXPECT_TRUE(eventually([&] { return detector.idle_seconds() >= 2; }));
+        EXPECT_EQ(detector.idle_seconds(), 0u);  // probed again: nothing works, so no idle time
     });
-    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(detector.kind(), Kind::NoSource);
+    ASSERT_GE(log.size(), 3u);
+    EXPECT_TRUE(log[0].starts_with("idle: the Wayland compositor connection ended (")) << log[0];
+    EXPECT_EQ(log[1], kOpening);
+    EXPECT_EQ(log.back(), "idle: no working source — probing again in 2 s");
+
+    // A compositor in the session again is found on a later look.
+    start_compositor();
+    const auto again = capture_log([&] {
+        EXPECT_TRUE(eventually(
+            [&] {
+                detector.idle_seconds();
+                return detector.kind() == Kind::Wayland;
+            },
+            std::chrono::seconds(10), std::chrono::milliseconds(200)));
+    });
+    EXPECT_TRUE(compositor_->wait_for_notification());
+    compositor_->send_idled();
+    EXPECT_TRUE(eventually([&] { return detector.idle_seconds() >= 1; }));
+    EXPECT_NE(std::ranges::find(again, kWaylandSource), again.end());
 }
 
 TEST_F(WaylandSourceTest, ReleasingTheDetectorLeavesTheThreadRunning) {

@@ -2,7 +2,8 @@ import { describe, expect, test } from "vitest";
 import { loadPage } from "./fake_core.js";
 
 const CLOSE = "plugin:window|close";
-const INITIAL_TEXT = "You've been focused for a while. Enjoy a quick screen-free moment to recharge.";
+// Before the first state arrives the page shows overtime, its usual reason to open.
+const INITIAL_TEXT = "Time flies when you're focused! Enjoy a quick screen-free moment to recharge.";
 
 // The fake core answers get_state with an active snapshot, so every load
 // below has already asked for one close; the page stays in the jsdom
@@ -75,7 +76,7 @@ describe("rendering", () => {
     expect(shown(page)).toEqual(before);
   });
 
-  test("a failing get_state keeps the initial texts and does not follow the ticks", async () => {
+  test("a failing get_state keeps the initial texts, does not follow the ticks and says why", async () => {
     const page = await loadBreakPage({ failing: { get_state: "no timer" } });
     expect(page.completed).toBe(false);
     await page.tick(BREAK);
@@ -87,7 +88,8 @@ describe("rendering", () => {
       clock: "00:00",
       actionsHidden: true,
     });
-    expect(page.core.names()).toEqual(["get_state"]);
+    expect(page.core.names()).toEqual(["get_state", "log_line"]);
+    expect(page.core.logged()).toEqual(["break page: loading failed — no timer"]);
   });
 });
 
@@ -108,13 +110,14 @@ describe("buttons", () => {
   });
 
   // Closing only after a successful answer is what keeps a refused press retryable.
-  test.each(BUTTONS)("%s refused keeps the window open and can be pressed again", async (id, call) => {
+  test.each(BUTTONS)("%s refused keeps the window open, says why and can be pressed again", async (id, call) => {
     const page = await loadBreakPage({ failing: { [call[0]]: "refused" } });
     await page.tick(OVERTIME);
     const from = page.core.calls.length;
     await page.click(id);
     await page.click(id);
-    expect(page.core.calls.slice(from)).toEqual([call, call]);
+    const said = ["log_line", { message: expect.stringMatching(/^break page: .* failed — refused$/) }];
+    expect(page.core.calls.slice(from)).toEqual([call, said, call, said]);
     expect(page.$("alert-actions").hidden).toBe(false);
   });
 });

@@ -8,7 +8,9 @@ import { vi } from "vitest";
 const PAGES = new URL("../../pages/", import.meta.url);
 export const readPage = (name) => readFileSync(new URL(name, PAGES), "utf8");
 
-export const CIRCUMFERENCE = 2 * Math.PI * 110;
+// The ring's radius as the main page draws it.
+const RING_RADIUS = Number(/id="ring-progress"[^>]*\sr="(\d+)"/.exec(readPage("index.html"))[1]);
+export const CIRCUMFERENCE = 2 * Math.PI * RING_RADIUS;
 
 export function snapshot(fields = {}) {
   return {
@@ -36,6 +38,7 @@ function fakeCore({ settings, loginEntry, failing, stats }) {
     stats,
     calledAs: (name) => core.calls.filter(([cmd]) => cmd === name),
     names: () => core.calls.map(([cmd]) => cmd),
+    logged: () => core.calledAs("log_line").map(([, { message }]) => message),
   };
   const state = () => snapshot();
   core.handlers = {

@@ -95,14 +95,15 @@ describe("start-up", () => {
     expect(page.$("version").textContent).toBe("v1.0.2");
   });
 
-  test("a failing unguarded step ends the sequence there", async () => {
+  test("a failing unguarded step ends the sequence there and says why", async () => {
     const page = await loadMainPage({ failing: { set_idle_threshold: "refused" } });
     expect(page.completed).toBe(false);
     expect(page.core.names()).not.toContain("get_state");
     expect(page.$("version").textContent).toBe("");
+    expect(page.core.logged()).toEqual(["start-up failed — refused"]);
   });
 
-  test("failing guarded steps are skipped and leave their flags unset", async () => {
+  test("failing guarded steps are skipped, leave their flags unset and say why", async () => {
     const page = await loadMainPage({
       failing: { get_version: "no", "plugin:autostart|enable": "no", "plugin:autostart|is_enabled": "no" },
     });
@@ -110,6 +111,11 @@ describe("start-up", () => {
     expect(page.$("version").textContent).toBe("");
     expect(page.core.settings.autostartInitialized).toBeUndefined();
     expect(page.core.settings.autostartMarkerSynced).toBeUndefined();
+    expect(page.core.logged().slice(0, 3)).toEqual([
+      "start-up: showing the version failed — no",
+      "start-up: turning start on boot on failed — no",
+      "start-up: renewing the login entry failed — no",
+    ]);
   });
 
   test("start in background hides the window after the subscription, with its log line", async () => {
@@ -200,9 +206,10 @@ describe("rendering", () => {
     expect(page.$("widget-total-val").textContent).toBe("1h 1m");
   });
 
-  test("a failing statistics call keeps the totals", async () => {
+  test("a failing statistics call keeps the totals and says why", async () => {
     const page = await loadMainPage({ failing: { get_stats: "database is locked" } });
     expect(page.$("stat-total").textContent).toBe("–");
+    expect(page.core.logged()).toContain("reading today's totals failed — database is locked");
   });
 });
 
@@ -216,6 +223,7 @@ describe("title bar, keyboard and pointer", () => {
     await page.click("pin-btn");
     expect(page.$("pin-btn").getAttribute("aria-pressed")).toBe("false");
     expect(page.core.settings.alwaysOnTop).toBe(true);
+    expect(page.core.logged()).toContain("always on top failed — gone");
   });
 
   test("the widget view switches the layout and tells the core; Escape does not leave it", async () => {

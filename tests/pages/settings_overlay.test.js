@@ -131,6 +131,7 @@ describe("saving", () => {
     page.$("active").value = "30";
     await page.click("settings-close");
     expect(page.$("settings-overlay").hidden).toBe(false);
+    expect(page.core.logged()).toContain("settings: saving failed — disk full");
     delete page.core.failing["plugin:store|save"];
     await page.key({ key: "Escape" });
     expect(page.$("settings-overlay").hidden).toBe(true);
@@ -141,11 +142,12 @@ describe("saving", () => {
     expect(page.core.saves.at(-1).activeMin).toBe(30);
   });
 
-  test("a failing login-entry change is ignored", async () => {
+  test("a failing login-entry change closes the overlay all the same and says why", async () => {
     const page = await openSettings({ failing: { "plugin:autostart|enable": "no" } });
     page.$("autostart").checked = true;
     await page.click("settings-close");
     expect(page.$("settings-overlay").hidden).toBe(true);
+    expect(page.core.logged()).toContain("settings: switching start on boot failed — no");
   });
 
   test("the backdrop closes and saves", async () => {

@@ -38,12 +38,15 @@ describe("support link", () => {
     expect(page.core.calls).toEqual([[OPEN, { url: WEBSITE }]]);
   });
 
-  test("a failing opener changes nothing", async () => {
+  test("a failing opener changes nothing on the page and says why in the log", async () => {
     const page = await loadUnsupportedPage({ failing: { [OPEN]: "no browser" } });
     const before = page.doc.body.innerHTML;
     await press(page, "support-link");
     await press(page, "act-support");
-    expect(page.core.names()).toEqual([OPEN, OPEN]);
+    expect(page.core.names()).toEqual([OPEN, "log_line", OPEN, "log_line"]);
+    expect(page.core.calledAs("log_line")[0][1].message).toBe(
+      `unsupported page: opening ${WEBSITE} failed — no browser`,
+    );
     expect(page.doc.body.innerHTML).toBe(before);
   });
 });

@@ -32,7 +32,7 @@ TEST(Automation, OffUnlessAsked) {
 TEST(Automation, WhenAskedEveryViewIsOpenToTheDriver) {
     WebViews views(
         [](std::string_view, std::string_view, std::string_view) {
-            return CommandReply{CommandReply::Kind::NotFound, "no bridge in this test"};
+            return CallReply{CallReply::Kind::NotFound, "no bridge in this test"};
         },
         "https://calmora.invalid", /*automation=*/true);
     const auto main = own(views.create("main", "index.html"));

@@ -13,8 +13,8 @@
 #include "bridge/bridge.h"
 #include "bridge/settings_store.h"
 #include "shell/main_window.h"
-#include "shell/shell_plugins.h"
 #include "support/log_capture.h"
+#include "support/recording_desktop.h"
 #include "support/loopback_server.h"
 #include "webview/desktop.h"
 
@@ -23,22 +23,14 @@ namespace {
 
 using nlohmann::json;
 
-struct RecordingShell : ShellWindows {
-    std::vector<std::string> calls;
-    void set_widget_view(bool) override { calls.push_back("widget"); }
-    void set_always_on_top(bool) override { calls.push_back("top"); }
-    void quit_app() override { calls.push_back("quit"); }
-};
-
 class BridgeInWebView : public ::testing::Test {
 protected:
     SharedTimer timer;
-    StatsDb stats;
-    RecordingShell shell;
-    CommandContext commands{timer, stats, shell, false};
+    StatsConnection stats;
+    test::RecordingDesktop shell;
     WindowRegistry windows;
     SettingsStores stores{test::Desktop::data_dir()};
-    ShellPlugins plugins{windows, &stores, "https://calmora.invalid"};
+    CallContext calls{timer, stats, shell, &stores, "https://calmora.invalid"};
     test::LoopbackServer foreign{kAttackPage};
     std::optional<WebViews> views;
     GtkWindow *main = nullptr;
@@ -92,7 +84,7 @@ protected:
     void SetUp() override {
         views.emplace(
             [this](std::string_view label, std::string_view uri, std::string_view message) {
-                return route_bridge_call(label, uri, message, commands, plugins);
+                return route_bridge_call(label, uri, message, calls);
             },
             foreign.origin());
         main = create_main_window(*views, windows);

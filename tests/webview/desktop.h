@@ -54,7 +54,7 @@ public:
 
 private:
     WebViews views_{[](std::string_view, std::string_view, std::string_view) {
-                        return CommandReply{CommandReply::Kind::NotFound, "no bridge in this test"};
+                        return CallReply{CallReply::Kind::NotFound, "no bridge in this test"};
                     },
                     "https://calmora.invalid"};
 };

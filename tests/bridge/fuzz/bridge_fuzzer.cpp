@@ -1,9 +1,9 @@
 // Fuzzes the page bridge as a page would reach it: one input is one call,
 // "LABEL\nMESSAGE" (the calling window's label, then the JSON message), and
 // the answer comes back out. Labels are the program's own window names, never
-// a page's text: a first line that is none of them calls from "main". A real timer, a real phase log and settings
-// stores in a throwaway folder stand behind it, so every command and every
-// store operation really runs.
+// a page's text: a first line that is none of them calls from "main". A real
+// timer, a real phase log, settings stores and a login entry in a throwaway
+// folder stand behind it, so every call but the desktop's really runs.
 
 #include <stdlib.h>
 
@@ -15,40 +15,10 @@
 #include <string_view>
 
 #include "bridge/bridge.h"
-#include "bridge/store_plugin.h"
-#include "bridge/url_policy.h"
+#include "support/recording_desktop.h"
 
 namespace calmora {
 namespace {
-
-using Kind = CommandReply::Kind;
-
-struct NoWindows : ShellWindows {
-    void set_widget_view(bool) override {}
-    void set_always_on_top(bool) override {}
-    void quit_app() override {}
-};
-
-// The plugins as the program runs them, minus what would reach the desktop:
-// window operations and the login entry answer without acting, and the URL
-// opener checks its address without opening it.
-class FuzzPlugins : public PluginHost {
-public:
-    explicit FuzzPlugins(SettingsStores& stores) : stores_(stores) {}
-
-    CommandReply call(std::string_view, std::string_view plugin, std::string_view operation,
-                      const nlohmann::json& args) override {
-        if (plugin == "store") return store_plugin(&stores_, operation, args);
-        if (plugin == "opener" && args.is_object() && args.contains("url") && args["url"].is_string()) {
-            const bool allowed = url_allowed(args["url"].get<std::string>());
-            return allowed ? CommandReply{Kind::Resolved, "null"} : CommandReply{Kind::Rejected, "\"not allowed\""};
-        }
-        return {Kind::Resolved, "null"};
-    }
-
-private:
-    SettingsStores& stores_;
-};
 
 std::filesystem::path make_scratch_dir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "calmora-fuzz-XXXXXX").string();
@@ -60,16 +30,17 @@ std::filesystem::path make_scratch_dir() {
 struct World {
     std::filesystem::path dir = make_scratch_dir();
     SharedTimer timer;
-    StatsDb stats;
-    NoWindows windows;
-    CommandContext commands{timer, stats, windows, false};
+    StatsConnection stats;
+    test::RecordingDesktop desktop;  // writes the desktop's work down rather than doing it
     SettingsStores stores{dir / "settings"};
-    FuzzPlugins plugins{stores};
+    CallContext calls{timer, stats, desktop, &stores, "https://calmora.app"};
 
     World() {
-        auto db = Db::open((dir / "phases.db").string());
+        auto db = PhaseLog::open((dir / "phases.db").string());
         if (!db) abort();
         stats.db.emplace(std::move(*db));
+        // The login entry's calls write under the home folder: a throwaway one.
+        setenv("HOME", (dir / "home").c_str(), 1);
     }
     ~World() { std::filesystem::remove_all(dir); }
 };
@@ -91,10 +62,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto newline = input.find('\n');
     const auto label = calmora::window_label(newline == std::string_view::npos ? "" : input.substr(0, newline));
     const auto message = newline == std::string_view::npos ? input : input.substr(newline + 1);
-    const auto reply =
-        calmora::route_bridge_call(label, "calmora://app/index.html", message, world.commands, world.plugins);
+    const auto reply = calmora::route_bridge_call(label, "calmora://app/index.html", message, world.calls);
+    world.desktop.calls.clear();
     // What goes back to a page as an answer or a refusal must be JSON.
-    if (reply.kind == calmora::CommandReply::Kind::Resolved || reply.kind == calmora::CommandReply::Kind::Rejected) {
+    if (reply.kind == calmora::CallReply::Kind::Resolved || reply.kind == calmora::CallReply::Kind::Rejected) {
         if (nlohmann::json::parse(reply.payload, nullptr, false).is_discarded()) abort();
     }
     return 0;

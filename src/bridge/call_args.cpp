@@ -1,0 +1,73 @@
+#include "bridge/call_args.h"
+
+#include <limits>
+#include <optional>
+
+namespace calmora {
+
+namespace {
+
+using nlohmann::json;
+using Value = CallArgs::Value;
+
+std::optional<Value> unsigned_int(const json& v) {
+    if (v.is_number_unsigned()) return v.get<uint64_t>();
+    if (v.is_number_integer() && v.get<int64_t>() == 0) return uint64_t{0};  // written as -0
+    return std::nullopt;
+}
+
+std::optional<Value> signed_int(const json& v) {
+    if (v.is_number_unsigned()) {
+        const auto u = v.get<uint64_t>();
+        if (u > uint64_t{std::numeric_limits<int64_t>::max()}) return std::nullopt;
+        return static_cast<int64_t>(u);
+    }
+    if (v.is_number_integer()) return v.get<int64_t>();
+    return std::nullopt;
+}
+
+std::optional<Value> decode(ArgType type, const json& v) {
+    switch (type) {
+        case ArgType::Unsigned: return unsigned_int(v);
+        case ArgType::Signed: return signed_int(v);
+        case ArgType::Boolean: return v.is_boolean() ? std::optional<Value>(v.get<bool>()) : std::nullopt;
+        case ArgType::Text: return v.is_string() ? std::optional<Value>(v.get<std::string>()) : std::nullopt;
+        case ArgType::Any: return Value(v);
+    }
+    return std::nullopt;
+}
+
+const char* expected_text(ArgType type) {
+    switch (type) {
+        case ArgType::Unsigned: return "expected an integer from 0 to 2^64 - 1";
+        case ArgType::Signed: return "expected an integer from -2^63 to 2^63 - 1";
+        case ArgType::Boolean: return "expected true or false";
+        case ArgType::Text: return "expected a string";
+        case ArgType::Any: break;
+    }
+    return "expected a value";
+}
+
+std::string refusal(std::string_view call, std::string_view key, std::string_view why) {
+    return "invalid args `" + std::string(key) + "` for command `" + std::string(call) + "`: " + std::string(why);
+}
+
+}  // namespace
+
+std::expected<CallArgs, std::string> decode_args(std::string_view call, std::span<const ArgSpec> specs,
+                                                 const json& args) {
+    CallArgs decoded;
+    for (std::size_t place = 0; place < specs.size() && place < kMaxArgs; ++place) {
+        const ArgSpec& spec = specs[place];
+        if (spec.key.empty()) break;
+        if (!args.is_object()) return std::unexpected(refusal(call, spec.key, "arguments are not an object"));
+        const auto it = args.find(spec.key);
+        if (it == args.end()) return std::unexpected(refusal(call, spec.key, "missing key"));
+        auto value = decode(spec.type, *it);
+        if (!value) return std::unexpected(refusal(call, spec.key, expected_text(spec.type)));
+        decoded.values[place] = std::move(*value);
+    }
+    return decoded;
+}
+
+}  // namespace calmora

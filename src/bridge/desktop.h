@@ -1,0 +1,35 @@
+#pragma once
+// What page calls ask of the desktop: the windows, the program's end and
+// opening an address. The shell does it on the UI thread; tests record it.
+
+#include <array>
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+
+namespace calmora {
+
+enum class WindowAction { Hide, Minimize, Close, ToggleMaximize, StartDragging };
+
+// The edges and corners a page may drag to resize its window.
+enum class ResizeEdge : uint8_t { North, South, West, East, NorthWest, NorthEast, SouthWest, SouthEast };
+
+// The edges by the names the pages use, in the order of ResizeEdge.
+inline constexpr std::array<std::string_view, 8> kResizeEdgeNames{
+    "North", "South", "West", "East", "NorthWest", "NorthEast", "SouthWest", "SouthEast"};
+
+class Desktop {
+public:
+    virtual ~Desktop() = default;
+    virtual void set_widget_view(bool enabled) = 0;
+    virtual void set_always_on_top(bool enabled) = 0;
+    virtual void quit_app() = 0;
+    // On the window labelled `window`; false when there is none.
+    virtual bool act_on_window(std::string_view window, WindowAction action) = 0;
+    virtual bool start_resize_drag(std::string_view window, ResizeEdge edge) = 0;
+    // Hands `url` to the desktop's handler for it; the error text otherwise.
+    virtual std::expected<void, std::string> open_url(const std::string& url) = 0;
+};
+
+}  // namespace calmora

@@ -1,0 +1,65 @@
+// The program's own commands: the timer, today's totals, the main window's
+// views, the log, the version and the end of the program.
+
+#include "base/app_info.h"
+#include "base/clock.h"
+#include "base/log.h"
+#include "bridge/call_handlers.h"
+#include "engine/engine_commands.h"
+
+namespace calmora::handlers {
+
+using reply::answer;
+using Json = nlohmann::json;
+
+CallReply get_state(const CallArgs&, CallContext& ctx, std::string_view) {
+    return reply::resolved(calmora::get_state(ctx.timer).to_json());
+}
+
+CallReply set_active_duration(const CallArgs& args, CallContext& ctx, std::string_view) {
+    return reply::resolved(calmora::set_active_duration(ctx.timer, args.at<uint64_t>(0)).to_json());
+}
+
+CallReply set_idle_threshold(const CallArgs& args, CallContext& ctx, std::string_view) {
+    return reply::resolved(calmora::set_idle_threshold(ctx.timer, args.at<uint64_t>(0)).to_json());
+}
+
+CallReply snooze_overtime(const CallArgs& args, CallContext& ctx, std::string_view) {
+    calmora::snooze_overtime(ctx.timer, args.at<int64_t>(0), now_unix());
+    return answer(nullptr);
+}
+
+CallReply dismiss_overtime(const CallArgs&, CallContext& ctx, std::string_view) {
+    calmora::dismiss_overtime(ctx.timer);
+    return answer(nullptr);
+}
+
+CallReply get_stats(const CallArgs& args, CallContext& ctx, std::string_view) {
+    auto stats = calmora::get_stats(ctx.stats, args.at<int64_t>(0));
+    if (!stats) return reply::failure(stats.error());
+    return reply::resolved(stats->to_json());
+}
+
+CallReply set_widget_view(const CallArgs& args, CallContext& ctx, std::string_view) {
+    ctx.desktop.set_widget_view(args.at<bool>(0));
+    return answer(nullptr);
+}
+
+CallReply set_always_on_top(const CallArgs& args, CallContext& ctx, std::string_view) {
+    ctx.desktop.set_always_on_top(args.at<bool>(0));
+    return answer(nullptr);
+}
+
+CallReply log_line(const CallArgs& args, CallContext&, std::string_view) {
+    emit_log(args.at<std::string>(0));
+    return answer(nullptr);
+}
+
+CallReply get_version(const CallArgs&, CallContext&, std::string_view) { return answer(Json(kVersion)); }
+
+CallReply quit_app(const CallArgs&, CallContext& ctx, std::string_view) {
+    ctx.desktop.quit_app();
+    return answer(nullptr);
+}
+
+}  // namespace calmora::handlers

@@ -1,0 +1,119 @@
+#include "db/phase_log.h"
+
+#include "base/log.h"
+#include "base/saturating.h"
+
+namespace calmora {
+
+namespace {
+
+constexpr const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS phases ("
+    " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " phase TEXT NOT NULL,"
+    " started INTEGER NOT NULL,"
+    " ended INTEGER NOT NULL,"
+    " duration INTEGER NOT NULL);"
+    "CREATE INDEX IF NOT EXISTS idx_phases_started ON phases(started);";
+
+constexpr const char* kInsert =
+    "INSERT INTO phases (phase, started, ended, duration) VALUES (?1, ?2, ?3, ?4)";
+constexpr const char* kPrune = "DELETE FROM phases WHERE ended < ?1";
+constexpr const char* kTotals =
+    "SELECT phase, COALESCE(SUM(duration), 0), COUNT(*)\n"
+    "FROM phases WHERE started >= ?1 GROUP BY phase";
+
+// Another process's write lock is waited out only briefly: no thread that
+// keeps time or answers the pages may stall on it, and the phase writer
+// tries again later anyway.
+constexpr int kBusyTimeoutMs = 250;
+
+// Phase names are the program's own few words; SQLite takes text lengths as int.
+constexpr std::size_t kMaxPhaseNameBytes = 64;
+
+}  // namespace
+
+std::expected<PhaseLog, std::string> PhaseLog::open(const std::string& path) {
+    if (path.find('\0') != std::string::npos) return std::unexpected("database path contains a NUL byte");
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(path.c_str(), &raw,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    SqlitePtr conn(raw);
+    if (rc != SQLITE_OK) {
+        return std::unexpected(conn ? sqlite3_errmsg(conn.get()) : sqlite3_errstr(rc));
+    }
+    if (sqlite3_busy_timeout(conn.get(), kBusyTimeoutMs) != SQLITE_OK ||
+        sqlite3_exec(conn.get(), "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr) != SQLITE_OK ||
+        sqlite3_exec(conn.get(), kSchema, nullptr, nullptr, nullptr) != SQLITE_OK) {
+        return std::unexpected(std::string(sqlite3_errmsg(conn.get())));
+    }
+    return PhaseLog(std::move(conn));
+}
+
+std::string PhaseLog::error_text() const { return sqlite3_errmsg(conn_.get()); }
+
+std::expected<StatementPtr, std::string> PhaseLog::prepare(const char* sql) {
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(conn_.get(), sql, -1, &raw, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(raw);
+        return std::unexpected(error_text());
+    }
+    return StatementPtr(raw);
+}
+
+std::expected<void, std::string> PhaseLog::log_phase(const std::string& phase, int64_t started, int64_t ended) {
+    auto stmt = prepare(kInsert);
+    if (!stmt) return std::unexpected(stmt.error());
+    sqlite3_stmt* s = stmt->get();
+    if (phase.size() > kMaxPhaseNameBytes) return std::unexpected("phase name too long");
+    const bool bound = sqlite3_bind_text(s, 1, phase.data(), static_cast<int>(phase.size()), SQLITE_TRANSIENT) ==
+                           SQLITE_OK &&
+                       sqlite3_bind_int64(s, 2, started) == SQLITE_OK &&
+                       sqlite3_bind_int64(s, 3, ended) == SQLITE_OK &&
+                       sqlite3_bind_int64(s, 4, sat_sub(ended, started)) == SQLITE_OK;
+    if (!bound || sqlite3_step(s) != SQLITE_DONE) return std::unexpected(error_text());
+    return {};
+}
+
+uint64_t PhaseLog::prune_before(int64_t cutoff) {
+    auto stmt = prepare(kPrune);
+    if (!stmt) {
+        logf("failed to prune old phases: {}", stmt.error());
+        return 0;
+    }
+    if (sqlite3_bind_int64(stmt->get(), 1, cutoff) != SQLITE_OK || sqlite3_step(stmt->get()) != SQLITE_DONE) {
+        logf("failed to prune old phases: {}", error_text());
+        return 0;
+    }
+    return static_cast<uint64_t>(sqlite3_changes64(conn_.get()));
+}
+
+std::expected<Stats, std::string> PhaseLog::totals_since(int64_t since) {
+    auto stmt = prepare(kTotals);
+    if (!stmt) return std::unexpected(stmt.error());
+    sqlite3_stmt* s = stmt->get();
+    if (sqlite3_bind_int64(s, 1, since) != SQLITE_OK) return std::unexpected(error_text());
+    Stats totals;
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        if (sqlite3_column_type(s, 0) != SQLITE_TEXT || sqlite3_column_type(s, 1) != SQLITE_INTEGER ||
+            sqlite3_column_type(s, 2) != SQLITE_INTEGER) {
+            return std::unexpected("unexpected column type in phase totals");
+        }
+        const std::string_view phase(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)),
+                                     static_cast<size_t>(sqlite3_column_bytes(s, 0)));
+        const int64_t sum = sqlite3_column_int64(s, 1);
+        if (phase == "active") {
+            totals.active_secs = sum;
+            totals.active_sessions = sqlite3_column_int64(s, 2);
+        } else if (phase == "overtime") {
+            totals.overtime_secs = sum;
+        } else if (phase == "break") {
+            totals.break_secs = sum;
+        }
+    }
+    if (rc != SQLITE_DONE) return std::unexpected(error_text());
+    return totals;
+}
+
+}  // namespace calmora

@@ -1,0 +1,47 @@
+#pragma once
+// One connection to the phase log "calmora.db": every finished phase is one
+// row of table `phases`. Each connection is used by one thread at a time.
+
+#include <cstdint>
+#include <expected>
+#include <string>
+
+#include "db/sqlite_handles.h"
+
+namespace calmora {
+
+// Per-phase totals over a window of the log; the answer of `get_stats`.
+struct Stats {
+    int64_t active_secs = 0;
+    int64_t overtime_secs = 0;
+    int64_t break_secs = 0;
+    int64_t active_sessions = 0;
+
+    // The members in the fixed order the pages rely on.
+    std::string to_json() const;
+};
+
+class PhaseLog {
+public:
+    // Opens (creating if needed) and prepares the schema; the error is SQLite's text.
+    static std::expected<PhaseLog, std::string> open(const std::string& path);
+
+    // Stores one finished phase; the error is SQLite's text. The caller
+    // decides what a failure means (kept for later, or logged as lost).
+    std::expected<void, std::string> log_phase(const std::string& phase, int64_t started, int64_t ended);
+
+    // Deletes rows that ended before `cutoff`; 0 after a (logged) failure.
+    uint64_t prune_before(int64_t cutoff);
+
+    // Sums the rows that started at or after `since`, per phase name.
+    std::expected<Stats, std::string> totals_since(int64_t since);
+
+private:
+    explicit PhaseLog(SqlitePtr conn) : conn_(std::move(conn)) {}
+    std::expected<StatementPtr, std::string> prepare(const char* sql);
+    std::string error_text() const;
+
+    SqlitePtr conn_;
+};
+
+}  // namespace calmora

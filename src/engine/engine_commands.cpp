@@ -1,0 +1,39 @@
+#include "engine/engine_commands.h"
+
+#include <algorithm>
+
+#include "base/saturating.h"
+
+namespace calmora {
+
+Snapshot get_state(SharedTimer& timer) {
+    std::lock_guard lock(timer.mutex);
+    return snapshot(timer.state);
+}
+
+Snapshot set_active_duration(SharedTimer& timer, uint64_t minutes) {
+    std::lock_guard lock(timer.mutex);
+    auto& s = timer.state;
+    s.active_secs = sat_mul<uint64_t>(std::max<uint64_t>(minutes, 1), 60);
+    if (s.phase == Phase::Active) s.remaining = s.active_secs;
+    return snapshot(s);
+}
+
+Snapshot set_idle_threshold(SharedTimer& timer, uint64_t secs) {
+    std::lock_guard lock(timer.mutex);
+    timer.state.idle_threshold = std::max<uint64_t>(secs, 5);
+    return snapshot(timer.state);
+}
+
+void snooze_overtime(SharedTimer& timer, int64_t minutes, int64_t now) {
+    const int64_t until = sat_add(now, sat_mul<int64_t>(std::max<int64_t>(minutes, 0), 60));
+    std::lock_guard lock(timer.mutex);
+    timer.state.snooze_until = until;
+}
+
+void dismiss_overtime(SharedTimer& timer) {
+    std::lock_guard lock(timer.mutex);
+    timer.state.dismissed = true;
+}
+
+}  // namespace calmora

@@ -1,0 +1,26 @@
+#pragma once
+// The commands that read and change the shared timer. Each takes the timer
+// lock for its few field operations; a returned snapshot shows the state
+// right after the change.
+
+#include <cstdint>
+
+#include "engine/timer_state.h"
+
+namespace calmora {
+
+Snapshot get_state(SharedTimer& timer);
+
+// Session length of max(minutes, 1) minutes; restarts an active session.
+Snapshot set_active_duration(SharedTimer& timer, uint64_t minutes);
+
+// Idle threshold of max(secs, 5) seconds.
+Snapshot set_idle_threshold(SharedTimer& timer, uint64_t secs);
+
+// Holds back the overtime reminder until `now` + max(minutes, 0) minutes.
+void snooze_overtime(SharedTimer& timer, int64_t minutes, int64_t now);
+
+// Holds back the overtime reminder until the next break has ended.
+void dismiss_overtime(SharedTimer& timer);
+
+}  // namespace calmora

@@ -1,0 +1,39 @@
+#pragma once
+// The logical phase in progress and when it began, and the finished phases
+// not yet in the database, shared by the ticker, the phase writer and the
+// exit flush. Once the exit flush has closed it, nobody writes a row from it
+// again.
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+
+namespace calmora {
+
+struct PhaseInProgress {
+    std::string phase;
+    int64_t started = 0;
+};
+
+struct PhaseRow {
+    std::string phase;
+    int64_t started = 0;
+    int64_t ended = 0;
+};
+
+struct PhaseQueue {
+    std::mutex mutex;
+    PhaseInProgress current;
+    bool closed = false;
+    // Oldest first. The writer leaves a row here until it is written, and
+    // marks the front row while it writes it outside the lock.
+    std::deque<PhaseRow> unwritten;
+    bool writing = false;
+    bool writer_running = false;
+    uint64_t written = 0;  // rows the writer has stored so far
+    std::condition_variable changed;
+};
+
+}  // namespace calmora

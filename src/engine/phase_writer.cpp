@@ -1,0 +1,52 @@
+#include "engine/phase_writer.h"
+
+#include "base/log.h"
+
+namespace calmora {
+
+PhaseWriter::PhaseWriter(std::shared_ptr<PhaseQueue> phases, PhaseLog db, std::chrono::milliseconds retry_after)
+    : phases_(std::move(phases)), db_(std::move(db)), retry_after_(retry_after) {
+    {
+        std::lock_guard lock(phases_->mutex);
+        phases_->writer_running = true;
+    }
+    thread_ = std::thread([this] { run(); });
+}
+
+PhaseWriter::~PhaseWriter() {
+    {
+        std::lock_guard lock(phases_->mutex);
+        stopping_ = true;
+        phases_->writer_running = false;
+    }
+    phases_->changed.notify_all();
+    thread_.join();
+}
+
+void PhaseWriter::run() {
+    auto& shared = *phases_;
+    bool failing = false;
+    std::unique_lock lock(shared.mutex);
+    for (;;) {
+        // Once closed, what is left belongs to the exit flush.
+        shared.changed.wait(lock, [&] { return stopping_ || (!shared.closed && !shared.unwritten.empty()); });
+        if (stopping_) return;
+        const PhaseRow row = shared.unwritten.front();
+        shared.writing = true;
+        lock.unlock();
+        const auto written = db_.log_phase(row.phase, row.started, row.ended);
+        lock.lock();
+        shared.writing = false;
+        shared.changed.notify_all();
+        if (written) {
+            shared.unwritten.pop_front();
+            ++shared.written;
+            if (std::exchange(failing, false)) emit_log("phase log writable again — writing the kept phases");
+            continue;
+        }
+        if (!std::exchange(failing, true)) logf("failed to log phase: {}", written.error());
+        shared.changed.wait_for(lock, retry_after_, [&] { return stopping_; });
+    }
+}
+
+}  // namespace calmora

@@ -1,0 +1,34 @@
+#pragma once
+// Writes finished phases to the phase log on a thread of its own, so that a
+// database held by another process never stalls the timer. A row that cannot
+// be written stays queued and is tried again until it can (or the exit flush
+// takes it); the failure is logged once per spell.
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "db/phase_log.h"
+#include "engine/phase_queue.h"
+
+namespace calmora {
+
+class PhaseWriter {
+public:
+    PhaseWriter(std::shared_ptr<PhaseQueue> phases, PhaseLog db,
+                std::chrono::milliseconds retry_after = std::chrono::seconds(2));
+    ~PhaseWriter();
+    PhaseWriter(const PhaseWriter&) = delete;
+    PhaseWriter& operator=(const PhaseWriter&) = delete;
+
+private:
+    void run();
+
+    std::shared_ptr<PhaseQueue> phases_;
+    PhaseLog db_;
+    std::chrono::milliseconds retry_after_;
+    bool stopping_ = false;  // guarded by the queue's mutex
+    std::thread thread_;
+};
+
+}  // namespace calmora

@@ -1,0 +1,109 @@
+#include "engine/ticker.h"
+
+#include <system_error>
+
+#include "base/log.h"
+#include "base/private_dir.h"
+
+namespace calmora {
+
+namespace {
+
+constexpr int kRetentionDays = 180;
+constexpr int64_t kRetentionSecs = int64_t{kRetentionDays} * 24 * 60 * 60;
+
+}  // namespace
+
+std::optional<PhaseLog> open_phase_log(const std::expected<std::filesystem::path, std::string>& log_path, int64_t now) {
+    if (!log_path) {
+        logf("no app data dir ({}); phase logging disabled", log_path.error());
+        return std::nullopt;
+    }
+    create_private_dir(log_path->parent_path());  // a failure shows up when the database opens
+    const auto path = log_path->string();
+    auto db = PhaseLog::open(path);
+    if (!db) {
+        logf("DB open failed: {}", db.error());
+        return std::nullopt;
+    }
+    logf("logging phases to {}", path);
+    if (const auto pruned = db->prune_before(now - kRetentionSecs); pruned > 0) {
+        logf("retention: pruned {} phase row(s) older than {} days", pruned, kRetentionDays);
+    }
+    return std::move(*db);
+}
+
+PhaseTicker::PhaseTicker(TickerWindows& windows, std::shared_ptr<SharedTimer> timer, std::shared_ptr<PhaseQueue> phases,
+                         Clock clock)
+    : windows_(windows), timer_(std::move(timer)), phases_(std::move(phases)), clock_(std::move(clock)) {}
+
+void PhaseTicker::tick(uint64_t idle_reading) {
+    bool went_active_to_break;
+    Snapshot snap;
+    bool dismissed;
+    std::optional<int64_t> snooze_until;
+    {
+        std::lock_guard lock(timer_->mutex);
+        went_active_to_break = step(timer_->state, idle_reading);
+        snap = snapshot(timer_->state);
+        dismissed = timer_->state.dismissed;
+        snooze_until = timer_->state.snooze_until;
+    }
+    const auto phase = logical_phase(snap);
+    if (const auto rows = log_phase_change(phase)) wait_until_stored(*rows);
+    decide_break_window(went_active_to_break, snap, dismissed, snooze_until);
+    windows_.emit_tick(snap.to_json(), phase);
+}
+
+// The finished phase is queued, never written here: a database held by
+// another process must not hold up the timer.
+std::optional<uint64_t> PhaseTicker::log_phase_change(const std::string& phase) {
+    uint64_t rows = 0;
+    {
+        std::lock_guard lock(phases_->mutex);
+        auto& current = phases_->current;
+        if (phases_->closed || phase == current.phase) return std::nullopt;
+        const int64_t t = clock_();
+        phases_->unwritten.push_back(PhaseRow{current.phase, current.started, t});
+        logf("logged phase '{}' ({}s)", current.phase, t - current.started);
+        current = PhaseInProgress{phase, t};
+        rows = phases_->written + phases_->unwritten.size();
+    }
+    phases_->changed.notify_all();
+    return rows;
+}
+
+// The pages fetch today's totals when they see a new phase, so the tick that
+// shows it waits for the finished phase's row; briefly, as a busy database
+// must not hold up the timer: that row then reaches the totals later.
+void PhaseTicker::wait_until_stored(uint64_t rows) {
+    constexpr auto kPatience = std::chrono::milliseconds(300);
+    std::unique_lock lock(phases_->mutex);
+    phases_->changed.wait_for(lock, kPatience, [&] {
+        return !phases_->writer_running || phases_->closed || phases_->written >= rows;
+    });
+}
+
+void PhaseTicker::decide_break_window(bool went_active_to_break, const Snapshot& snap, bool dismissed,
+                                      std::optional<int64_t> snooze_until) {
+    const int64_t now = clock_();
+    if (went_active_to_break && snap.on_break) {
+        emit_log("break started — opening break window");
+        windows_.show_alert();
+        return;
+    }
+    const bool overtime = snap.phase == "break" && !snap.on_break;
+    const bool snoozed = snooze_until && now < *snooze_until;
+    if (!overtime || dismissed || snoozed) return;
+    if (snooze_until) {
+        std::lock_guard lock(timer_->mutex);
+        // A snooze set by a command since this tick's step stays.
+        if (timer_->state.snooze_until == snooze_until) timer_->state.snooze_until.reset();
+    }
+    if (!windows_.window_exists("alert")) {
+        emit_log("overtime — opening break window");
+        windows_.show_alert();
+    }
+}
+
+}  // namespace calmora

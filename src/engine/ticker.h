@@ -1,0 +1,59 @@
+#pragma once
+// The one-second heartbeat: reads the idle time, advances the timer, writes
+// each finished phase to the log, decides when the break window is due and
+// sends every snapshot to the pages.
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "db/phase_log.h"
+#include "engine/phase_queue.h"
+#include "engine/timer_state.h"
+
+namespace calmora {
+
+// What the ticker asks of the windows and their pages; called on the ticker thread.
+class TickerWindows {
+public:
+    virtual ~TickerWindows() = default;
+    virtual void show_alert() = 0;
+    virtual void show_unsupported() = 0;
+    virtual bool window_exists(std::string_view label) = 0;
+    // `phase` is the snapshot's logical phase, for pages that only need its changes.
+    virtual void emit_tick(const std::string& snapshot_json, const std::string& phase) = 0;
+};
+
+using Clock = std::function<int64_t()>;
+
+// Opens the ticker's phase log, creating the data folder if needed, and
+// applies retention. `log_path` carries the data folder's error when there is none.
+std::optional<PhaseLog> open_phase_log(const std::expected<std::filesystem::path, std::string>& log_path, int64_t now);
+
+// One tick after the idle reading: timer rules, phase row (queued for the
+// phase writer), break window, "tick".
+class PhaseTicker {
+public:
+    PhaseTicker(TickerWindows& windows, std::shared_ptr<SharedTimer> timer, std::shared_ptr<PhaseQueue> phases,
+                Clock clock);
+    void tick(uint64_t idle_reading);
+
+private:
+    // The count of stored rows that includes the one just finished, if any.
+    std::optional<uint64_t> log_phase_change(const std::string& phase);
+    void wait_until_stored(uint64_t rows);
+    void decide_break_window(bool went_away, const Snapshot& snap, bool dismissed,
+                             std::optional<int64_t> snooze_until);
+
+    TickerWindows& windows_;
+    std::shared_ptr<SharedTimer> timer_;
+    std::shared_ptr<PhaseQueue> phases_;
+    Clock clock_;
+};
+
+}  // namespace calmora

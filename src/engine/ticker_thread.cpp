@@ -1,0 +1,80 @@
+#include "engine/ticker_thread.h"
+
+#include <chrono>
+
+#include "base/clock.h"
+#include "base/log.h"
+#include "idle/detector.h"
+#include "engine/phase_writer.h"
+
+namespace calmora {
+
+// A tick that fails is said once, with its reason, for each spell of
+// failures, and the next tick comes all the same: a frozen timer would be
+// worse than one that skipped a second.
+void TickFailures::failed(const std::string& reason) {
+    if (count_++ == 0) logf("tick failed: {} — ticking on", reason);
+}
+
+void TickFailures::passed() {
+    if (count_ == 0) return;
+    logf("ticks work again after {} failed tick(s)", count_);
+    count_ = 0;
+}
+
+TickerThread::TickerThread(std::shared_ptr<TickerWindows> windows, std::shared_ptr<SharedTimer> timer,
+                           std::shared_ptr<PhaseQueue> phases,
+                           std::expected<std::filesystem::path, std::string> log_path)
+    : windows_(std::move(windows)), timer_(std::move(timer)), phases_(std::move(phases)) {
+    // std::thread throws std::system_error when no thread can be created:
+    // start-up cannot go on without the ticker.
+    thread_ = std::thread([this, path = std::move(log_path)]() mutable { run(std::move(path)); });
+}
+
+TickerThread::~TickerThread() { stop(); }
+
+void TickerThread::stop() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    if (thread_.joinable()) thread_.join();
+}
+
+bool TickerThread::sleep_one_second() {
+    std::unique_lock lock(mutex_);
+    return !wake_.wait_for(lock, std::chrono::seconds(1), [this] { return stopping_; });
+}
+
+void TickerThread::run(std::expected<std::filesystem::path, std::string> log_path) {
+    try {
+        tick_forever(std::move(log_path));
+    } catch (const std::exception& error) {
+        // A fatal error ends the timer, not the program.
+        logf("ticker stopped: {}", error.what());
+    }
+}
+
+void TickerThread::tick_forever(std::expected<std::filesystem::path, std::string> log_path) {
+    auto detector = Detector::create();
+    if (detector.kind() == Detector::Kind::NoSource) {
+        emit_log("no working idle source — showing the unsupported-system notice and halting the timer");
+        windows_->show_unsupported();
+        return;
+    }
+    std::optional<PhaseWriter> writer;
+    if (auto db = open_phase_log(log_path, now_unix())) writer.emplace(phases_, std::move(*db));
+    PhaseTicker ticker(*windows_, timer_, phases_, now_unix);
+    TickFailures failures;
+    while (sleep_one_second()) {
+        try {
+            ticker.tick(detector.idle_seconds());
+            failures.passed();
+        } catch (const std::exception& error) {
+            failures.failed(error.what());
+        }
+    }
+}
+
+}  // namespace calmora

@@ -1,0 +1,54 @@
+#pragma once
+// The ticker thread: probes the idle sources, opens its phase log, then
+// ticks once a second until stopped. `stop` wakes it and waits for it, so
+// that nothing it does can outlive the windows it talks to.
+
+#include <condition_variable>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "engine/ticker.h"
+
+namespace calmora {
+
+// A spell of failed ticks, said once when it begins and once when it ends.
+class TickFailures {
+public:
+    void failed(const std::string& reason);
+    void passed();
+
+private:
+    uint64_t count_ = 0;
+};
+
+class TickerThread {
+public:
+    TickerThread(std::shared_ptr<TickerWindows> windows, std::shared_ptr<SharedTimer> timer,
+                 std::shared_ptr<PhaseQueue> phases, std::expected<std::filesystem::path, std::string> log_path);
+    ~TickerThread();
+    TickerThread(const TickerThread&) = delete;
+    TickerThread& operator=(const TickerThread&) = delete;
+
+    void stop();
+
+private:
+    void run(std::expected<std::filesystem::path, std::string> log_path);
+    void tick_forever(std::expected<std::filesystem::path, std::string> log_path);
+    // False when stopped during the wait.
+    bool sleep_one_second();
+
+    std::shared_ptr<TickerWindows> windows_;
+    std::shared_ptr<SharedTimer> timer_;
+    std::shared_ptr<PhaseQueue> phases_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+}  // namespace calmora

@@ -1,0 +1,79 @@
+#include "engine/timer_state.h"
+
+#include <nlohmann/json.hpp>
+
+namespace calmora {
+
+const char* phase_text(Phase phase) {
+    return phase == Phase::Active ? "active" : "break";
+}
+
+std::string Snapshot::to_json() const {
+    nlohmann::ordered_json j;
+    j["phase"] = phase;
+    j["remaining"] = remaining;
+    j["idle"] = idle;
+    j["idleSecs"] = idle_secs;
+    j["idleThreshold"] = idle_threshold;
+    j["activeSecs"] = active_secs;
+    j["overtime"] = overtime;
+    j["breakElapsed"] = break_elapsed;
+    j["onBreak"] = on_break;
+    return j.dump();
+}
+
+static bool step_break(TimerState& s, bool away) {
+    if (away) {
+        s.idle = true;
+        s.on_break = true;
+        ++s.break_elapsed;
+    } else if (s.on_break) {
+        // Back from a break: a fresh session, overrides cleared.
+        s.remaining = s.active_secs;
+        s.phase = Phase::Active;
+        s.idle = s.on_break = s.dismissed = false;
+        s.snooze_until.reset();
+        s.overtime = s.break_elapsed = 0;
+    } else {
+        s.idle = false;
+        ++s.overtime;
+    }
+    return false;
+}
+
+static bool step_active(TimerState& s, bool away) {
+    if (away) {
+        s.phase = Phase::Break;
+        s.idle = s.on_break = true;
+        s.overtime = s.break_elapsed = 0;
+        return true;
+    }
+    s.idle = false;
+    if (s.remaining > 1) {
+        --s.remaining;
+        return false;
+    }
+    s.remaining = 0;
+    s.phase = Phase::Break;
+    s.on_break = false;
+    s.overtime = s.break_elapsed = 0;
+    return true;
+}
+
+bool step(TimerState& state, uint64_t idle_reading) {
+    state.idle_secs = idle_reading;
+    const bool away = idle_reading >= state.idle_threshold;
+    return state.phase == Phase::Break ? step_break(state, away) : step_active(state, away);
+}
+
+Snapshot snapshot(const TimerState& s) {
+    return Snapshot{phase_text(s.phase), s.remaining,    s.idle,     s.idle_secs,     s.idle_threshold,
+                    s.active_secs,       s.overtime,     s.break_elapsed, s.on_break};
+}
+
+std::string logical_phase(const Snapshot& snap) {
+    if (snap.phase == "active") return "active";
+    return snap.on_break ? "break" : "overtime";
+}
+
+}  // namespace calmora

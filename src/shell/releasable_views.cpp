@@ -1,0 +1,89 @@
+#include "shell/releasable_views.h"
+
+#include <malloc.h>
+
+#include "base/log.h"
+
+namespace calmora {
+
+namespace {
+
+constexpr const char* kWatched = "calmora-visibility-watched";
+
+bool any_shown(WindowRegistry& windows) {
+    for (GtkWindow* window : windows.all()) {
+        if (gtk_widget_get_mapped(GTK_WIDGET(window))) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+ReleasableViews::ReleasableViews(BridgeHandler handler, std::string website, bool automation, WindowRegistry& windows,
+                     std::chrono::seconds release_after)
+    : handler_(std::move(handler)),
+      website_(std::move(website)),
+      automation_(automation),
+      windows_(windows),
+      release_after_(release_after) {}
+
+ReleasableViews::~ReleasableViews() {
+    if (release_source_) g_source_remove(release_source_);
+    for (GtkWindow* window : windows_.all()) g_signal_handlers_disconnect_by_data(window, this);
+}
+
+WebViews& ReleasableViews::views() {
+    if (!views_) views_ = std::make_unique<WebViews>(handler_, website_, automation_);
+    listening_->store(true);
+    return *views_;
+}
+
+void ReleasableViews::restore(GtkWindow* window) {
+    if (!window || gtk_bin_get_child(GTK_BIN(window))) return;
+    emit_log("resume: a window is needed — loading its page again");
+    restore_page(window, views());
+}
+
+void ReleasableViews::emit(std::string_view event, const std::string& payload_json, std::string_view key) {
+    if (views_) views_->emit(event, payload_json, key);
+}
+
+// Hiding the last shown window starts the wait; showing any window ends it.
+void ReleasableViews::watch(GtkWindow* window) {
+    if (!window || g_object_get_data(G_OBJECT(window), kWatched)) return;
+    g_object_set_data(G_OBJECT(window), kWatched, this);
+    g_signal_connect_swapped(window, "map", G_CALLBACK(+[](ReleasableViews* self) {
+                                 if (self->release_source_) g_source_remove(std::exchange(self->release_source_, 0));
+                             }),
+                             this);
+    g_signal_connect_swapped(window, "unmap", G_CALLBACK(+[](ReleasableViews* self) { self->schedule_release(); }), this);
+}
+
+void ReleasableViews::schedule_release() {
+    if (release_source_ || !views_ || any_shown(windows_)) return;
+    release_source_ = g_timeout_add_seconds(
+        static_cast<guint>(release_after_.count()),
+        +[](gpointer self) -> gboolean {
+            auto* views = static_cast<ReleasableViews*>(self);
+            views->release_source_ = 0;
+            views->release();
+            return G_SOURCE_REMOVE;
+        },
+        this);
+}
+
+// The windows stay, with their size, place and state; only their views go,
+// and with the last of them and their context WebKit's web and network
+// processes. A driver's session lives in the context: under one it stays.
+void ReleasableViews::release() {
+    if (!views_ || any_shown(windows_)) return;
+    logf("release: every window hidden for {} s — releasing the web views", release_after_.count());
+    for (GtkWindow* window : windows_.all()) {
+        if (GtkWidget* view = gtk_bin_get_child(GTK_BIN(window))) gtk_widget_destroy(view);
+    }
+    if (!automation_) views_.reset();
+    listening_->store(false);
+    malloc_trim(0);  // what the views held goes back to the system, not to the heap's free lists
+}
+
+}  // namespace calmora

@@ -1,0 +1,14 @@
+#pragma once
+// What a page may do to its own window: hide, minimize, close, maximize,
+// and move or resize it by a drag that starts where the pointer is. UI thread.
+
+#include <gtk/gtk.h>
+
+#include "bridge/desktop.h"
+
+namespace calmora {
+
+void act_on_window(GtkWindow* window, WindowAction action);
+void start_resize_drag(GtkWindow* window, ResizeEdge edge);
+
+}  // namespace calmora

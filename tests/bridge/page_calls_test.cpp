@@ -1,0 +1,196 @@
+// The page calls as the bridge runs them: each from a window it is granted
+// to, with its arguments decoded as the table says.
+
+#include "bridge/page_calls.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <vector>
+
+#include "base/app_info.h"
+#include "bridge/bridge.h"
+#include "support/recording_desktop.h"
+#include "support/scoped_env.h"
+#include "support/temp_dir.h"
+
+namespace calmora {
+namespace {
+
+using Kind = CallReply::Kind;
+
+// The first window the call is granted to; "main" for names the table lacks.
+std::string_view caller_of(std::string_view name) {
+    if (const PageCall* call = find_page_call(name)) {
+        for (const auto& window : kWindowPages) {
+            if (granted(*call, window.label)) return window.label;
+        }
+    }
+    return "main";
+}
+
+class CommandsTest : public ::testing::Test {
+protected:
+    SharedTimer timer;
+    StatsConnection stats;  // no database: start-up failed to open it
+    test::RecordingDesktop desktop;
+    test::TempDir data;
+    SettingsStores stores{data.path()};
+    CallContext ctx{timer, stats, desktop, &stores, "https://calmora.app"};
+
+    CallReply call(std::string_view name, std::string_view args = "{}") {
+        const auto parsed = nlohmann::json::parse(args, nullptr, false);
+        EXPECT_FALSE(parsed.is_discarded()) << args;
+        const nlohmann::json message{{"id", 1}, {"cmd", name}, {"args", parsed}};
+        return route_bridge_call(caller_of(name), "calmora://app/index.html", message.dump(), ctx);
+    }
+    std::string state() { return call("get_state").payload; }
+};
+
+TEST_F(CommandsTest, RefusalsChangeNothing) {
+    const struct {
+        const char* name;
+        const char* args;
+    } cases[] = {
+        {"set_idle_threshold", R"({"idleSecs":-1})"},
+        {"set_idle_threshold", R"({"idleSecs":2.5})"},
+        {"set_idle_threshold", R"({"idleSecs":2.0})"},
+        {"set_idle_threshold", R"({"idleSecs":1e3})"},
+        {"set_idle_threshold", R"({"idleSecs":"180"})"},
+        {"set_idle_threshold", R"({"idleSecs":null})"},
+        {"set_idle_threshold", R"({"idleSecs":true})"},
+        {"set_idle_threshold", R"({"idleSecs":18446744073709551616})"},
+        {"set_idle_threshold", R"({"IdleSecs":10})"},
+        {"set_idle_threshold", R"({})"},
+        {"set_idle_threshold", R"([10])"},
+        {"set_active_duration", R"({"activeMin":-1})"},
+        {"set_active_duration", R"({"activeMin":2.5})"},
+        {"snooze_overtime", R"({"minutes":9223372036854775808})"},
+        {"snooze_overtime", R"({"minutes":-9223372036854775809})"},
+        {"snooze_overtime", R"({"minutes":1.5})"},
+        {"get_stats", R"({"since":"0"})"},
+        {"set_widget_view", R"({"enabled":1})"},
+        {"set_widget_view", R"({"enabled":"true"})"},
+        {"set_always_on_top", R"({"enabled":null})"},
+        {"log_line", R"({"message":5})"},
+        {"log_line", R"({})"},
+    };
+    const auto before = state();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.args);
+        const auto reply = call(c.name, c.args);
+        EXPECT_EQ(reply.kind, Kind::BadArguments);
+        EXPECT_NE(reply.payload.find(c.name), std::string::npos) << reply.payload;
+    }
+    EXPECT_EQ(state(), before);
+    EXPECT_FALSE(timer.state.snooze_until.has_value());
+    EXPECT_TRUE(desktop.calls.empty());
+}
+
+TEST_F(CommandsTest, RefusalNamesTheKey) {
+    const auto reply = call("set_idle_threshold", R"({"idleSecs":-1})");
+    EXPECT_NE(reply.payload.find("idleSecs"), std::string::npos) << reply.payload;
+}
+
+TEST_F(CommandsTest, NamesMatchExactly) {
+    for (const char* name : {"Get_State", "GET_STATE", "get_stat", "get_state ", "", "quit"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(call(name).kind, Kind::NotFound);
+    }
+    EXPECT_TRUE(desktop.calls.empty());
+}
+
+TEST_F(CommandsTest, AcceptedCallsAndTheirAnswers) {
+    const struct {
+        const char* name;
+        const char* args;
+        std::string answer;
+    } cases[] = {
+        {"set_idle_threshold", R"({"idleSecs":0,"extra":"ignored"})",
+         R"({"phase":"active","remaining":2700,"idle":false,"idleSecs":0,"idleThreshold":5,"activeSecs":2700,"overtime":0,"breakElapsed":0,"onBreak":false})"},
+        {"set_idle_threshold", R"({"idleSecs":18446744073709551615})",
+         R"({"phase":"active","remaining":2700,"idle":false,"idleSecs":0,"idleThreshold":18446744073709551615,"activeSecs":2700,"overtime":0,"breakElapsed":0,"onBreak":false})"},
+        {"set_active_duration", R"({"activeMin":0})",
+         R"({"phase":"active","remaining":60,"idle":false,"idleSecs":0,"idleThreshold":18446744073709551615,"activeSecs":60,"overtime":0,"breakElapsed":0,"onBreak":false})"},
+        {"snooze_overtime", R"({"minutes":-5})", "null"},
+        {"snooze_overtime", R"({"minutes":-9223372036854775808})", "null"},
+        {"dismiss_overtime", "{}", "null"},
+        {"get_version", "{}", "\"" + std::string(kVersion) + "\""},
+        {"set_widget_view", R"({"enabled":true})", "null"},
+        {"set_always_on_top", R"({"enabled":false})", "null"},
+        {"log_line", R"({"message":""})", "null"},
+        {"quit_app", "null", "null"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.args);
+        const auto reply = call(c.name, c.args);
+        EXPECT_EQ(reply.kind, Kind::Resolved);
+        EXPECT_EQ(reply.payload, c.answer);
+    }
+    EXPECT_TRUE(timer.state.dismissed);
+    EXPECT_EQ(desktop.calls, (std::vector<std::string>{"widget on", "top off", "quit"}));
+}
+
+TEST_F(CommandsTest, StatsErrorRejectsWithAJsonString) {
+    const auto reply = call("get_stats", R"({"since":-1})");
+    EXPECT_EQ(reply.kind, Kind::Rejected);
+    EXPECT_EQ(reply.payload, R"("stats database unavailable")");
+}
+
+TEST_F(CommandsTest, LogLineWritesThePageTextUnchanged) {
+    testing::internal::CaptureStderr();
+    call("log_line", R"({"message":"[page] \"quoted\" {}"})");
+    call("log_line", R"({"message":""})");
+    const auto err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("] [calmora] [page] \"quoted\" {}\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("] [calmora] \n"), std::string::npos) << err;
+}
+
+TEST_F(CommandsTest, PluginOperationsActOnTheCallingWindowAndTheDataFolder) {
+    test::ScopedEnv env;
+    env.set("HOME", data.file("home"));
+    const struct {
+        const char* name;
+        const char* args;
+        Kind kind;
+        const char* answer;  // empty: not compared
+    } cases[] = {
+        {"plugin:window|hide", "{}", Kind::Resolved, "null"},
+        {"plugin:window|close", "{}", Kind::Resolved, "null"},
+        {"plugin:window|start_resize_dragging", R"({"direction":"SouthEast"})", Kind::Resolved, "null"},
+        {"plugin:window|start_resize_dragging", R"({"direction":"Up"})", Kind::BadArguments, ""},
+        {"plugin:store|load", R"({"name":"settings.json"})", Kind::Resolved, R"("settings.json")"},
+        {"plugin:store|set", R"({"name":"settings.json","key":"activeMin","value":50})", Kind::Resolved, "null"},
+        {"plugin:store|set", R"({"name":"settings.json","key":"activeMin"})", Kind::BadArguments, ""},
+        {"plugin:store|get", R"({"name":"settings.json","key":"activeMin"})", Kind::Resolved, "50"},
+        {"plugin:store|get", R"({"name":"settings.json","key":"missing"})", Kind::Resolved, "null"},
+        {"plugin:store|save", R"({"name":"settings.json"})", Kind::Resolved, "null"},
+        {"plugin:store|get", R"({"name":"../calmora.db","key":"k"})", Kind::Rejected, ""},
+        {"plugin:autostart|is_enabled", "{}", Kind::Resolved, "false"},
+        {"plugin:opener|open_url", R"({"url":"https://calmora.app/help"})", Kind::Resolved, "null"},
+        {"plugin:opener|open_url", R"({"url":"https://example.org/"})", Kind::Rejected, ""},
+        {"plugin:opener|open_url", R"({"url":"file:///etc/passwd"})", Kind::Rejected, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.args);
+        const auto reply = call(c.name, c.args);
+        EXPECT_EQ(reply.kind, c.kind) << reply.payload;
+        if (*c.answer) {
+            EXPECT_EQ(reply.payload, c.answer);
+        }
+    }
+    EXPECT_EQ(desktop.calls, (std::vector<std::string>{"hide main", "close alert", "resize main SouthEast",
+                                                     "open https://calmora.app/help"}));
+    std::ifstream saved(data.file("settings.json"));
+    EXPECT_EQ(nlohmann::json::parse(saved), (nlohmann::json{{"activeMin", 50}}));
+}
+
+TEST_F(CommandsTest, AWindowThatIsGoneIsSaidSo) {
+    desktop.windows.clear();
+    const auto reply = call("plugin:window|hide");
+    EXPECT_EQ(reply.kind, Kind::Rejected);
+    EXPECT_EQ(reply.payload, R"("window main not found")");
+}
+
+}  // namespace
+}  // namespace calmora

@@ -1,0 +1,215 @@
+#include "db/phase_log.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "db/stats.h"
+#include "support/temp_dir.h"
+
+namespace calmora {
+namespace {
+
+using test::TempDir;
+
+// A plain connection of the test's own, beside the program's.
+SqlitePtr open_plain(const std::string& path) {
+    sqlite3* raw = nullptr;
+    sqlite3_open(path.c_str(), &raw);
+    return SqlitePtr(raw);
+}
+
+StatementPtr prepare(sqlite3* db, const char* sql) {
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &s, nullptr);
+    return StatementPtr(s);
+}
+
+std::vector<std::tuple<std::string, int64_t, int64_t, int64_t>> rows(const std::string& path) {
+    const auto conn = open_plain(path);
+    const auto stmt = prepare(conn.get(), "SELECT phase, started, ended, duration FROM phases ORDER BY id");
+    sqlite3_stmt* s = stmt.get();
+    std::vector<std::tuple<std::string, int64_t, int64_t, int64_t>> out;
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        out.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)), sqlite3_column_int64(s, 1),
+                         sqlite3_column_int64(s, 2), sqlite3_column_int64(s, 3));
+    }
+    return out;
+}
+
+void exec(const std::string& path, const char* sql) {
+    const auto conn = open_plain(path);
+    ASSERT_EQ(sqlite3_exec(conn.get(), sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(conn.get());
+}
+
+class PhaseLogTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::string path = dir.file("calmora.db");
+
+    PhaseLog open() {
+        auto db = PhaseLog::open(path);
+        EXPECT_TRUE(db.has_value()) << db.error();
+        return std::move(*db);
+    }
+};
+
+TEST_F(PhaseLogTest, ReopeningKeepsRowsAndUsesWal) {
+    {
+        auto db = open();
+        db.log_phase("active", 100, 160);
+        db.log_phase("break", 160, 150);  // clock went back: negative duration is kept
+    }
+    auto db = open();
+    db.log_phase("overtime", 200, 230);
+    using Row = std::tuple<std::string, int64_t, int64_t, int64_t>;
+    EXPECT_EQ(rows(path),
+              (std::vector<Row>{{"active", 100, 160, 60}, {"break", 160, 150, -10}, {"overtime", 200, 230, 30}}));
+
+    const auto conn = open_plain(path);
+    const auto stmt = prepare(conn.get(), "PRAGMA journal_mode");
+    ASSERT_EQ(sqlite3_step(stmt.get()), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 0)), "wal");
+}
+
+TEST_F(PhaseLogTest, PruneKeepsRowEndingExactlyAtCutoff) {
+    auto db = open();
+    db.log_phase("active", 0, 999);
+    db.log_phase("break", 0, 1000);
+    db.log_phase("active", 0, 1001);
+    EXPECT_EQ(db.prune_before(1000), 1u);
+    EXPECT_EQ(rows(path).size(), 2u);
+    EXPECT_EQ(db.prune_before(1000), 0u);
+}
+
+TEST(PhaseLogOpen, RefusesUnusablePaths) {
+    TempDir dir;
+    const struct {
+        const char* name;
+        std::string path;
+    } cases[] = {
+        {"missing folder", dir.file("no/such/dir/calmora.db")},
+        {"a directory", dir.path().string()},
+        {"NUL byte", dir.file("a") + std::string(1, '\0') + "b"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto db = PhaseLog::open(c.path);
+        ASSERT_FALSE(db.has_value());
+        EXPECT_FALSE(db.error().empty());
+    }
+}
+
+TEST_F(PhaseLogTest, FailuresAreReportedNotThrown) {
+    auto db = open();
+    exec(path, "DROP TABLE phases");
+    testing::internal::CaptureStderr();
+    const auto written = db.log_phase("active", 1, 2);
+    EXPECT_EQ(db.prune_before(10), 0u);
+    const auto err = testing::internal::GetCapturedStderr();
+    ASSERT_FALSE(written.has_value());
+    EXPECT_EQ(written.error(), "no such table: phases");
+    EXPECT_NE(err.find("[calmora] failed to prune old phases: no such table: phases\n"), std::string::npos) << err;
+}
+
+TEST_F(PhaseLogTest, AnOverlongPhaseNameIsRefusedAndNothingIsWritten) {
+    auto db = open();
+    const auto written = db.log_phase(std::string(65, 'a'), 1, 2);
+    ASSERT_FALSE(written.has_value());
+    EXPECT_EQ(written.error(), "phase name too long");
+    EXPECT_TRUE(db.log_phase(std::string(64, 'a'), 1, 2).has_value());
+    EXPECT_EQ(rows(path).size(), 1u);
+}
+
+TEST_F(PhaseLogTest, WaitsForABriefWriteLockInsteadOfFailing) {
+    auto db = open();
+    const auto holder = open_plain(path);
+    sqlite3* raw = holder.get();
+    ASSERT_EQ(sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    std::thread release([raw] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr);
+    });
+    db.log_phase("active", 1, 2);
+    release.join();
+    EXPECT_EQ(rows(path).size(), 1u);
+}
+
+// As the program's writers do, a row the other writer's lock kept out is
+// written again; only a lock held past the brief wait can keep one out.
+void write_until_stored(PhaseLog& db, const char* phase, int64_t started, int64_t ended) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const auto written = db.log_phase(phase, started, ended);
+        if (written) return;
+        ASSERT_EQ(written.error(), "database is locked");
+    }
+    FAIL() << "still locked after 100 attempts";
+}
+
+TEST_F(PhaseLogTest, ThreeConnectionsOnOneFileAtOnce) {
+    auto stats_conn = open();
+    auto ticker_conn = open();
+    auto flush_conn = open();
+    constexpr int kRows = 200;
+    std::thread ticker([&] {
+        for (int i = 0; i < kRows; ++i) write_until_stored(ticker_conn, "active", i, i + 10);
+    });
+    std::thread flush([&] {
+        for (int i = 0; i < kRows; ++i) write_until_stored(flush_conn, "break", i, i + 1);
+    });
+    for (int i = 0; i < 50; ++i) ASSERT_TRUE(stats_conn.totals_since(0).has_value());
+    ticker.join();
+    flush.join();
+    const auto totals = stats_conn.totals_since(0);
+    ASSERT_TRUE(totals.has_value());
+    EXPECT_EQ(totals->active_secs, kRows * 10);
+    EXPECT_EQ(totals->active_sessions, kRows);
+    EXPECT_EQ(totals->break_secs, kRows);
+}
+
+class StatsTest : public PhaseLogTest {
+protected:
+    StatsConnection stats;
+    void SetUp() override { stats.db = open(); }
+    std::string json(int64_t since) {
+        auto answer = get_stats(stats, since);
+        EXPECT_TRUE(answer.has_value()) << answer.error();
+        return answer ? answer->to_json() : "";
+    }
+};
+
+TEST_F(StatsTest, EmptyTableGivesZeros) {
+    EXPECT_EQ(json(0), R"({"activeSecs":0,"overtimeSecs":0,"breakSecs":0,"activeSessions":0})");
+}
+
+TEST_F(StatsTest, SumsTheWindowByStartAndExactPhaseName) {
+    auto& db = *stats.db;
+    db.log_phase("active", 999, 2000);   // started before the window: left out whole
+    db.log_phase("active", 1000, 3700);  // started exactly at since: counted whole
+    db.log_phase("active", 3700, 5500);
+    db.log_phase("overtime", 5500, 5800);
+    db.log_phase("break", 5800, 6700);
+    db.log_phase("break", 6700, 6600);  // negative duration lowers the sum
+    db.log_phase("Active", 7000, 9000);
+    db.log_phase("BREAK", 7000, 9000);
+    db.log_phase("nap", 7000, 9000);
+    EXPECT_EQ(json(1000), R"({"activeSecs":4500,"overtimeSecs":300,"breakSecs":800,"activeSessions":2})");
+    EXPECT_EQ(json(10000), R"({"activeSecs":0,"overtimeSecs":0,"breakSecs":0,"activeSessions":0})");
+    EXPECT_EQ(json(-5), R"({"activeSecs":5501,"overtimeSecs":300,"breakSecs":800,"activeSessions":3})");
+}
+
+TEST_F(StatsTest, ErrorTexts) {
+    exec(path, "DROP TABLE phases");
+    auto answer = get_stats(stats, 0);
+    ASSERT_FALSE(answer.has_value());
+    EXPECT_EQ(answer.error(), "no such table: phases");
+
+    StatsConnection unavailable;
+    answer = get_stats(unavailable, 0);
+    ASSERT_FALSE(answer.has_value());
+    EXPECT_EQ(answer.error(), "stats database unavailable");
+}
+
+}  // namespace
+}  // namespace calmora

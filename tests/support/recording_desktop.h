@@ -1,0 +1,48 @@
+#pragma once
+// A desktop for page calls that only writes down what it was asked:
+// "widget on", "top off", "quit", "hide main", "resize main SouthEast",
+// "open https://…".
+
+#include <expected>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bridge/desktop.h"
+
+namespace calmora::test {
+
+class RecordingDesktop : public calmora::Desktop {
+public:
+    std::vector<std::string> calls;
+    // Windows that exist, by label; the others are "not found".
+    std::vector<std::string> windows{"main", "alert", "unsupported"};
+
+    void set_widget_view(bool enabled) override { calls.push_back(enabled ? "widget on" : "widget off"); }
+    void set_always_on_top(bool enabled) override { calls.push_back(enabled ? "top on" : "top off"); }
+    void quit_app() override { calls.push_back("quit"); }
+    bool act_on_window(std::string_view window, WindowAction action) override {
+        static constexpr const char* kNames[] = {"hide", "minimize", "close", "toggle maximize", "drag"};
+        calls.push_back(std::string(kNames[static_cast<int>(action)]) + " " + std::string(window));
+        return has(window);
+    }
+    bool start_resize_drag(std::string_view window, ResizeEdge edge) override {
+        calls.push_back("resize " + std::string(window) + " " +
+                        std::string(kResizeEdgeNames[static_cast<std::size_t>(edge)]));
+        return has(window);
+    }
+    std::expected<void, std::string> open_url(const std::string& url) override {
+        calls.push_back("open " + url);
+        return {};
+    }
+
+private:
+    bool has(std::string_view window) const {
+        for (const auto& w : windows) {
+            if (w == window) return true;
+        }
+        return false;
+    }
+};
+
+}  // namespace calmora::test
