@@ -11,7 +11,7 @@
 
 namespace calmora {
 
-DebugLog DEBUG_LOG;
+DebugLog& DEBUG_LOG = *new DebugLog;
 
 std::string format_log_line(std::chrono::system_clock::time_point when, std::string_view message) {
     using namespace std::chrono;

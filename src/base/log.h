@@ -46,11 +46,13 @@ void open_debug_log(std::span<const std::string> args);
 // The path that follows the first "--debug", unless it is the last argument.
 std::optional<std::string> find_debug_log_path(std::span<const std::string> args);
 
-// The process-wide --debug file; empty until start-up fills it.
+// The process-wide --debug file; empty until start-up fills it. Never
+// destroyed: a thread that outlives main, such as the Wayland dispatch
+// thread saying why it ended, may still log while the process exits.
 struct DebugLog {
     std::mutex mutex;
     UniqueFd file;
 };
-extern DebugLog DEBUG_LOG;
+extern DebugLog& DEBUG_LOG;
 
 }  // namespace calmora
