@@ -1,9 +1,12 @@
 #include "base/data_folder.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "base/app_info.h"
+#include "base/log.h"
+#include "base/outside_text.h"
 
 namespace calmora {
 
@@ -22,6 +25,45 @@ std::expected<std::filesystem::path, std::string> app_data_dir(const EnvLookup& 
     const auto home = home_dir(env);
     if (!home) return std::unexpected("no home folder: HOME is unset and the password database has none");
     return *home / ".local" / "share" / kAppId;
+}
+
+namespace {
+
+bool owned_and_open_to_others(const struct stat& info) {
+    return info.st_uid == ::geteuid() && (info.st_mode & 077) != 0;
+}
+
+// The folder to 0700 and each regular file of the user's in it to 0600;
+// links are left alone. How many it changed.
+int make_private(const std::filesystem::path& dir, const struct stat& info) {
+    int changed = 0;
+    if (owned_and_open_to_others(info) && ::chmod(dir.c_str(), 0700) == 0) ++changed;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
+        struct stat file {};
+        if (::lstat(entry.path().c_str(), &file) == 0 && S_ISREG(file.st_mode) && owned_and_open_to_others(file) &&
+            ::chmod(entry.path().c_str(), 0600) == 0)
+            ++changed;
+    }
+    return changed;
+}
+
+}  // namespace
+
+std::expected<std::filesystem::path, std::string> claim_data_dir(
+    std::expected<std::filesystem::path, std::string> data_dir) {
+    if (!data_dir) return data_dir;
+    struct stat info {};
+    // Not there yet: it is created private when first needed.
+    if (::stat(data_dir->c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return data_dir;
+    if (info.st_uid != ::geteuid()) {
+        logf("data folder: {} belongs to another user — running without stored data", shown_path(*data_dir));
+        return std::unexpected("the data folder belongs to another user");
+    }
+    if (const int changed = make_private(*data_dir, info); changed > 0) {
+        logf("data folder: {} was open to other users — made private ({} change(s))", shown_path(*data_dir), changed);
+    }
+    return data_dir;
 }
 
 std::expected<std::filesystem::path, std::string> phase_log_path(

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "base/outside_text.h"
 #include "base/write_all.h"
 
 namespace calmora {
@@ -57,14 +58,14 @@ void open_debug_log(std::span<const std::string> args) {
     // start, and a full one drops lines instead of stalling the program.
     UniqueFd fd(::open(path->c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666));
     if (!fd) {
-        logf("--debug: could not open log file '{}': {}", *path, std::strerror(errno));
+        logf("--debug: could not open log file '{}': {}", shown_path(*path), std::strerror(errno));
         return;
     }
     {
         std::lock_guard lock(DEBUG_LOG.mutex);
         DEBUG_LOG.file = std::move(fd);
     }
-    logf("debug logging enabled -> {}", *path);
+    logf("debug logging enabled -> {}", shown_path(*path));
 }
 
 }  // namespace calmora

@@ -25,7 +25,7 @@ std::string escaped(gunichar c) {
 
 }  // namespace
 
-std::string escape_outside_text(std::string_view text) {
+std::string escape_outside_text(std::string_view text, std::size_t max_bytes) {
     std::string out;
     std::size_t at = 0;
     while (at < text.size()) {
@@ -33,7 +33,7 @@ std::string escape_outside_text(std::string_view text) {
         const gunichar c = g_utf8_get_char_validated(p, static_cast<gssize>(text.size() - at));
         const std::size_t length =
             c >= 0xfffffffe ? 1 : static_cast<std::size_t>(g_utf8_next_char(p) - p);  // not UTF-8: one byte
-        if (at + length > kMaxOutsideTextBytes) break;
+        if (at + length > max_bytes) break;
         if (c >= 0xfffffffe) out += hex_escape("\\x%02x", static_cast<unsigned char>(*p));
         else if (c < 0x20 || (c >= 0x7f && c <= 0x9f)) out += escaped(c);
         else out.append(p, length);
@@ -41,5 +41,7 @@ std::string escape_outside_text(std::string_view text) {
     }
     return out;
 }
+
+std::string shown_path(const std::filesystem::path& path) { return escape_outside_text(path.native(), kMaxPathBytes); }
 
 }  // namespace calmora

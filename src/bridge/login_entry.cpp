@@ -10,6 +10,7 @@
 
 #include "base/app_info.h"
 #include "base/control_chars.h"
+#include "base/outside_text.h"
 #include "base/write_atomically.h"
 
 namespace calmora {
@@ -76,8 +77,24 @@ std::filesystem::path login_entry_path(const std::filesystem::path& home) {
     return home / ".config" / "autostart" / (std::string(kProductName) + ".desktop");
 }
 
+// An entry that could not start the program would fail at every login
+// without a word: a relative path, a deleted or non-executable file.
+std::expected<void, std::string> check_program(std::string_view program_path) {
+    const std::filesystem::path program(program_path);
+    struct stat st {};
+    if (!program.is_absolute()) return std::unexpected("the program path is not absolute");
+    if (::stat(program.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || ::access(program.c_str(), X_OK) != 0) {
+        return std::unexpected("the program is not an executable file");
+    }
+    return {};
+}
+
 std::expected<void, std::string> enable_login_entry(const std::filesystem::path& home,
                                                     std::string_view program_path) {
+    if (auto usable = check_program(program_path); !usable) {
+        return std::unexpected(usable.error() + ": " + escape_outside_text(program_path, kMaxPathBytes) +
+                               " — the login entry is left as it was");
+    }
     auto content = login_entry_content(program_path);
     if (!content) return std::unexpected(content.error());
     const auto entry = login_entry_path(home);

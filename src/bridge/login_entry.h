@@ -16,7 +16,9 @@ std::expected<std::string, std::string> login_entry_content(std::string_view pro
 
 std::filesystem::path login_entry_path(const std::filesystem::path& home);
 
-// Writes the entry atomically, creating the autostart folder (not its parents).
+// Writes the entry atomically, creating the autostart folder (not its
+// parents). Refused, leaving any entry as it was, unless `program_path` is
+// an absolute path to an executable file.
 std::expected<void, std::string> enable_login_entry(const std::filesystem::path& home,
                                                     std::string_view program_path);
 

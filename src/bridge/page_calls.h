@@ -49,7 +49,7 @@ struct CallContext {
     SharedTimer& timer;
     StatsConnection& stats;
     Desktop& desktop;
-    SettingsStores* stores;  // null when there is no data folder to keep them in
+    SettingsStores& stores;
     std::string website;     // the one site the URL opener opens, the one the pages link to
 };
 

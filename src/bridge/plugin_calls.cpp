@@ -22,8 +22,7 @@ CallReply on_window(CallContext& ctx, std::string_view window, WindowAction acti
 
 // The store the call names, read from its file on first use.
 std::expected<SettingsStore*, std::string> named_store(const CallArgs& args, CallContext& ctx) {
-    if (!ctx.stores) return std::unexpected("no app data dir for settings");
-    return ctx.stores->load(args.at<std::string>(0));
+    return ctx.stores.load(args.at<std::string>(0));
 }
 
 }  // namespace
@@ -72,8 +71,7 @@ CallReply store_get(const CallArgs& args, CallContext& ctx, std::string_view) {
 CallReply store_set(const CallArgs& args, CallContext& ctx, std::string_view) {
     auto store = named_store(args, ctx);
     if (!store) return failure(store.error());
-    (*store)->set(args.at<std::string>(1), Json(args.at<nlohmann::json>(2)));
-    return answer(nullptr);
+    return reply::from((*store)->set(args.at<std::string>(1), Json(args.at<nlohmann::json>(2))));
 }
 
 CallReply store_save(const CallArgs& args, CallContext& ctx, std::string_view) {

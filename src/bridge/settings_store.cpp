@@ -1,6 +1,7 @@
 #include "bridge/settings_store.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,6 +9,7 @@
 #include <cstring>
 
 #include "base/log.h"
+#include "base/outside_text.h"
 #include "base/private_dir.h"
 #include "base/unique_fd.h"
 #include "base/write_atomically.h"
@@ -23,22 +25,29 @@ struct FileContents {
     bool unreadable = false;
 };
 
-bool read_all(int fd, std::string& out) {
+// Up to `limit` bytes: a file longer than that is refused anyway, and one
+// byte more is enough to tell.
+bool read_up_to(int fd, std::size_t limit, std::string& out) {
     char buffer[4096];
-    for (;;) {
-        const auto n = ::read(fd, buffer, sizeof buffer);
+    while (out.size() < limit) {
+        const auto n = ::read(fd, buffer, std::min(sizeof buffer, limit - out.size()));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return false;
         if (n == 0) return true;
         out.append(buffer, static_cast<size_t>(n));
     }
+    return true;
 }
 
+// Only a regular file is read: a FIFO would block the UI thread in open()
+// or read(), and a device such as /dev/zero never ends.
 FileContents read_contents(const std::filesystem::path& path) {
-    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (!fd) return {.unreadable = errno != ENOENT};
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return {.unreadable = true};
     std::string text;
-    if (!read_all(fd.get(), text)) return {.unreadable = true};
+    if (!read_up_to(fd.get(), kMaxStoreFileBytes + 1, text)) return {.unreadable = true};
     auto parsed = parse_limited_json<Json>(text, kMaxStoreFileBytes);
     if (!parsed.is_object()) return {.unreadable = true};
     return {.object = std::move(parsed)};
@@ -56,8 +65,7 @@ std::expected<void, std::string> check_store_name(std::string_view name) {
     return {};
 }
 
-std::expected<SettingsStore, std::string> SettingsStore::load(const std::filesystem::path& dir,
-                                                              std::string_view name) {
+std::expected<SettingsStore, std::string> SettingsStore::load(const StoreFolder& dir, std::string_view name) {
     if (auto checked = check_store_name(name); !checked) return std::unexpected(checked.error());
     SettingsStore store(dir, std::string(name));
     store.read();
@@ -70,24 +78,49 @@ std::optional<Json> SettingsStore::get(std::string_view key) const {
     return *it;
 }
 
-void SettingsStore::set(std::string_view key, Json value) { data_[std::string(key)] = std::move(value); }
+std::expected<void, std::string> SettingsStore::set(std::string_view key, Json value) {
+    const std::string name(key);
+    std::optional<Json> before = get(key);
+    data_[name] = std::move(value);
+    if (auto text = readable_text(); !text) {
+        if (before) data_[name] = std::move(*before);
+        else data_.erase(name);
+        return std::unexpected(text.error());
+    }
+    return {};
+}
+
+// The file as save() would write it, if the program could read it back.
+std::expected<std::string, std::string> SettingsStore::readable_text() const {
+    // Replacing invalid UTF-8 rather than throwing keeps a bad string from
+    // making the whole store unsavable.
+    std::string text = data_.dump(2, ' ', false, Json::error_handler_t::replace);
+    if (!parse_limited_json<Json>(text, kMaxStoreFileBytes).is_object()) {
+        return std::unexpected(name_ + " would not be readable again: over " + std::to_string(kMaxStoreFileBytes) +
+                               " bytes or nested too deeply");
+    }
+    return text;
+}
 
 void SettingsStore::read() {
+    if (!dir_) return;  // nothing to read: the store starts empty
     auto contents = read_contents(path());
     data_ = std::move(contents.object);
     file_unreadable_ = contents.unreadable;
 }
 
 std::expected<void, std::string> SettingsStore::save() {
-    if (const auto error = create_private_dir(dir_)) {
-        return std::unexpected("could not create " + dir_.string() + ": " + error.message());
+    if (!dir_) return std::unexpected("no folder to save " + escape_outside_text(name_) + " in: " + dir_.error());
+    if (const auto error = create_private_dir(*dir_)) {
+        return std::unexpected("could not create " + shown_path(*dir_) + ": " + error.message());
     }
+    // A file the next start could not read would lose every setting in it.
+    auto text = readable_text();
+    if (!text) return std::unexpected(text.error());
     if (file_unreadable_) {
         if (auto kept = keep_unreadable_file(); !kept) return kept;
     }
-    // Replacing invalid UTF-8 rather than throwing keeps a bad string from
-    // making the whole store unsavable.
-    return write_atomically(path(), data_.dump(2, ' ', false, Json::error_handler_t::replace));
+    return write_atomically(path(), *text);
 }
 
 // A hand-edited file with one stray comma would otherwise lose every setting
@@ -97,18 +130,21 @@ std::expected<void, std::string> SettingsStore::keep_unreadable_file() {
     constexpr int kMaxKeptCopies = 1000;
     for (int copy = 1; copy <= kMaxKeptCopies; ++copy) {
         const std::string bad_name = name_ + ".bad" + (copy == 1 ? "" : "." + std::to_string(copy));
-        const auto bad_path = dir_ / bad_name;
+        const auto bad_path = *dir_ / bad_name;
         const bool kept = renameat2(AT_FDCWD, path().c_str(), AT_FDCWD, bad_path.c_str(), RENAME_NOREPLACE) == 0;
         if (!kept && errno == EEXIST) continue;
         if (!kept && errno != ENOENT) {
-            return std::unexpected("could not keep " + path().string() + " as " + bad_name + ": " +
+            return std::unexpected("could not keep " + shown_path(path()) + " as " + escape_outside_text(bad_name) + ": " +
                                    std::strerror(errno));
         }
-        if (kept) logf("settings: {} is not a readable JSON object — kept as {}", name_, bad_name);
+        if (kept) {
+            logf("settings: {} is not a readable JSON object — kept as {}", escape_outside_text(name_),
+                 escape_outside_text(bad_name));
+        }
         file_unreadable_ = false;
         return {};
     }
-    return std::unexpected("could not keep " + path().string() + ": " + std::to_string(kMaxKeptCopies) +
+    return std::unexpected("could not keep " + shown_path(path()) + ": " + std::to_string(kMaxKeptCopies) +
                            " copies kept already");
 }
 
@@ -126,7 +162,9 @@ SettingsStore* SettingsStores::find(std::string_view name) {
 
 void SettingsStores::save_all() {
     for (auto& [name, store] : stores_) {
-        if (auto saved = store.save(); !saved) logf("settings: could not save {} — {}", name, saved.error());
+        if (auto saved = store.save(); !saved) {
+            logf("settings: could not save {} — {}", escape_outside_text(name), saved.error());
+        }
     }
 }
 

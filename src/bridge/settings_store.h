@@ -21,32 +21,42 @@ namespace calmora {
 
 using Json = nlohmann::ordered_json;
 
+// The folder the stores live in, or why there is none: then they are kept
+// in memory for the run, and saving them is an error.
+using StoreFolder = std::expected<std::filesystem::path, std::string>;
+
 // A store name comes from a page, so it must be a plain ".json" file name
 // directly inside the data folder: no '/', no NUL, and more than ".json".
 std::expected<void, std::string> check_store_name(std::string_view name);
 
 class SettingsStore {
 public:
-    // Reads `dir/name` once. A missing file, or one that is not a JSON object,
-    // leaves the store empty; only a refused name is an error.
-    static std::expected<SettingsStore, std::string> load(const std::filesystem::path& dir, std::string_view name);
+    // Reads `dir/name` once. A missing file, or one that is not a regular
+    // file holding a JSON object within the limits, leaves the store empty;
+    // only a refused name is an error. Never blocks, never reads more than
+    // the size limit and a byte.
+    static std::expected<SettingsStore, std::string> load(const StoreFolder& dir, std::string_view name);
 
     std::optional<Json> get(std::string_view key) const;
-    void set(std::string_view key, Json value);
+    // Refused, and the store left as it was, when the file would then be one
+    // the program cannot read back (over its size or depth limit).
+    std::expected<void, std::string> set(std::string_view key, Json value);
 
     // Writes the whole store, pretty-printed with a two-space indent, creating
     // the folder first. A file found unreadable at load is kept as "<name>.bad"
-    // rather than overwritten.
+    // rather than overwritten. A store the program could not read back is
+    // not written: the file stays as it was.
     std::expected<void, std::string> save();
 
-    std::filesystem::path path() const { return dir_ / name_; }
 
 private:
-    SettingsStore(std::filesystem::path dir, std::string name) : dir_(std::move(dir)), name_(std::move(name)) {}
+    SettingsStore(StoreFolder dir, std::string name) : dir_(std::move(dir)), name_(std::move(name)) {}
+    std::filesystem::path path() const { return *dir_ / name_; }
     void read();
+    std::expected<std::string, std::string> readable_text() const;
     std::expected<void, std::string> keep_unreadable_file();
 
-    std::filesystem::path dir_;
+    StoreFolder dir_;
     std::string name_;
     Json data_ = Json::object();
     // The file on disk is not a readable JSON object and has not been kept yet.
@@ -56,7 +66,7 @@ private:
 // Every store loaded during the run, by name, so that exit can save them all.
 class SettingsStores {
 public:
-    explicit SettingsStores(std::filesystem::path dir) : dir_(std::move(dir)) {}
+    explicit SettingsStores(StoreFolder dir) : dir_(std::move(dir)) {}
 
     // The store of that name, read from its file on first use only.
     std::expected<SettingsStore*, std::string> load(std::string_view name);
@@ -68,7 +78,7 @@ public:
     void save_all();
 
 private:
-    std::filesystem::path dir_;
+    StoreFolder dir_;
     std::map<std::string, SettingsStore, std::less<>> stores_;
 };
 

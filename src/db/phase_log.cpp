@@ -1,5 +1,7 @@
 #include "db/phase_log.h"
 
+#include <glib.h>
+
 #include "base/log.h"
 #include "base/saturating.h"
 
@@ -48,6 +50,27 @@ std::expected<PhaseLog, std::string> PhaseLog::open(const std::string& path) {
         return std::unexpected(std::string(sqlite3_errmsg(conn.get())));
     }
     return PhaseLog(std::move(conn));
+}
+
+std::expected<PhaseLog, std::string> PhaseLog::open_read_only(const std::string& path) {
+    if (path.find('\0') != std::string::npos) return std::unexpected("database path contains a NUL byte");
+    g_autofree char* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+    if (!uri) return std::unexpected("database path is not absolute");
+    std::string error;
+    for (const char* mode : {"?mode=ro", "?immutable=1"}) {
+        sqlite3* raw = nullptr;
+        const std::string address = std::string(uri) + mode;
+        const int rc = sqlite3_open_v2(address.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
+                                       nullptr);
+        SqlitePtr conn(raw);
+        // Opening is lazy: a first read tells whether the file can be used.
+        if (rc == SQLITE_OK && sqlite3_busy_timeout(conn.get(), kBusyTimeoutMs) == SQLITE_OK &&
+            sqlite3_exec(conn.get(), "SELECT COUNT(*) FROM phases", nullptr, nullptr, nullptr) == SQLITE_OK) {
+            return PhaseLog(std::move(conn));
+        }
+        error = conn ? sqlite3_errmsg(conn.get()) : sqlite3_errstr(rc);
+    }
+    return std::unexpected(error);
 }
 
 std::string PhaseLog::error_text() const { return sqlite3_errmsg(conn_.get()); }

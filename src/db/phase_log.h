@@ -26,6 +26,11 @@ public:
     // Opens (creating if needed) and prepares the schema; the error is SQLite's text.
     static std::expected<PhaseLog, std::string> open(const std::string& path);
 
+    // Opens an existing log for reading only, for the totals when it cannot
+    // be written (a read-only file system, say): as it is, or, where not even
+    // SQLite's shared-memory file can be made, as a file nobody changes.
+    static std::expected<PhaseLog, std::string> open_read_only(const std::string& path);
+
     // Stores one finished phase; the error is SQLite's text. The caller
     // decides what a failure means (kept for later, or logged as lost).
     std::expected<void, std::string> log_phase(const std::string& phase, int64_t started, int64_t ended);

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "base/log.h"
+#include "base/outside_text.h"
 #include "base/private_dir.h"
 
 namespace calmora {
@@ -26,7 +27,7 @@ std::optional<PhaseLog> open_phase_log(const std::expected<std::filesystem::path
         logf("DB open failed: {}", db.error());
         return std::nullopt;
     }
-    logf("logging phases to {}", path);
+    logf("logging phases to {}", shown_path(*log_path));
     if (const auto pruned = db->prune_before(now - kRetentionSecs); pruned > 0) {
         logf("retention: pruned {} phase row(s) older than {} days", pruned, kRetentionDays);
     }

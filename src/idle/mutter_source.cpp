@@ -1,6 +1,7 @@
 #include "idle/mutter_source.h"
 
 #include "base/log.h"
+#include "base/outside_text.h"
 
 namespace calmora {
 
@@ -36,7 +37,7 @@ std::optional<MutterSource> MutterSource::probe() {
     g_autoptr(GError) error = nullptr;
     BusConnection bus = connect_session_bus(&error);
     if (!bus) {
-        logf("idle probe: session bus unavailable ({}) — skipping Mutter", error->message);
+        logf("idle probe: session bus unavailable ({}) — skipping Mutter", escape_outside_text(error->message));
         return std::nullopt;
     }
     if (!query_mutter(bus.get(), kProbeTimeoutMs)) {

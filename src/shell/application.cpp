@@ -2,6 +2,7 @@
 
 #include <glib-unix.h>
 #include <gtk/gtk.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <functional>
@@ -10,8 +11,9 @@
 #include "base/app_info.h"
 #include "base/clock.h"
 #include "base/log.h"
-#include "base/private_dir.h"
+#include "base/outside_text.h"
 #include "base/data_folder.h"
+#include "base/private_dir.h"
 #include "bridge/bridge.h"
 #include "bridge/settings_store.h"
 #include "db/stats.h"
@@ -19,6 +21,7 @@
 #include "engine/exit_flush.h"
 #include "engine/instance_lock.h"
 #include "engine/ticker_thread.h"
+#include "shell/display_loss.h"
 #include "shell/gl_drivers.h"
 #include "shell/gobject_ptr.h"
 #include "shell/main_window.h"
@@ -61,11 +64,7 @@ private:
 class App : public Desktop {
 public:
     App(std::vector<std::string> args, std::string website, std::chrono::seconds release_after)
-        : args_(std::move(args)),
-          website_(std::move(website)),
-          release_after_(release_after),
-          data_dir_(app_data_dir()),
-          phase_log_(phase_log_path(data_dir_)) {}
+        : args_(std::move(args)), website_(std::move(website)), release_after_(release_after) {}
     int run();
 
     void set_widget_view(bool enabled) override { calmora::set_widget_view(windows_, prev_main_size_, enabled); }
@@ -89,14 +88,16 @@ private:
     void build_main_window();
     void setup();
     void final_exit();
+    void display_lost();
     void open_stats_db();
     void watch_exit_signals();
 
     std::vector<std::string> args_;
     std::string website_;
     std::chrono::seconds release_after_;
-    const std::expected<std::filesystem::path, std::string> data_dir_;
-    const std::expected<std::filesystem::path, std::string> phase_log_;
+    // Worked out once, at start-up.
+    std::expected<std::filesystem::path, std::string> data_dir_ = std::unexpected("not worked out yet");
+    std::expected<std::filesystem::path, std::string> phase_log_ = std::unexpected("not worked out yet");
     GObjectPtr<GtkApplication> app_;
     bool activated_ = false;
     UniqueFd instance_lock_;
@@ -143,7 +144,7 @@ void App::create_application() {
     connect_signals();
     g_autoptr(GError) error = nullptr;
     if (g_application_register(G_APPLICATION(app_.get()), nullptr, &error)) return;
-    logf("single instance: not available ({}) — running on its own", error->message);
+    logf("single instance: not available ({}) — running on its own", escape_outside_text(error->message));
     app_.reset(gtk_application_new(std::string(kAppId).c_str(), G_APPLICATION_NON_UNIQUE));
     connect_signals();
 }
@@ -175,6 +176,8 @@ int App::run() {
     g_set_prgname(std::string(kAppId).c_str());
     open_debug_log(args_);
     for (const auto& line : environment_lines(has_autostarted_flag(args_), process_env)) emit_log(line);
+    data_dir_ = claim_data_dir(app_data_dir());
+    phase_log_ = phase_log_path(data_dir_);
 
     create_application();
     // Our own flags were read above; the toolkit sees only the program name.
@@ -229,8 +232,8 @@ void App::build_main_window() {
     // GTK set its own program class while starting; windows take it when created.
     gdk_set_program_class(std::string(kAppId).c_str());
     gtk_window_set_default_icon_name(std::string(kAppId).c_str());
-    if (data_dir_) stores_ = std::make_unique<SettingsStores>(*data_dir_);
-    calls_ = std::make_unique<CallContext>(CallContext{*timer_, stats_, *this, stores_.get(), website_});
+    stores_ = std::make_unique<SettingsStores>(data_dir_);
+    calls_ = std::make_unique<CallContext>(CallContext{*timer_, stats_, *this, *stores_, website_});
     views_ = std::make_unique<ReleasableViews>(
         [this](std::string_view label, std::string_view uri, std::string_view message) {
             return route_bridge_call(label, uri, message, *calls_);
@@ -241,6 +244,7 @@ void App::build_main_window() {
     gtk_window_set_application(main, app_.get());
     g_application_hold(G_APPLICATION(app_.get()));  // hidden or not, the program lives on
     watch_exit_signals();
+    watch_display_loss(+[](void* app) { static_cast<App*>(app)->display_lost(); }, this);
 }
 
 void App::setup() {
@@ -261,7 +265,10 @@ void App::open_stats_db() {
     auto db = PhaseLog::open(phase_log_->string());
     if (!db) {
         logf("stats DB open failed: {}", db.error());
-        return;
+        // Where the log cannot be written its totals can still be read.
+        db = PhaseLog::open_read_only(phase_log_->string());
+        if (!db) return;
+        emit_log("stats DB opened read-only — today's totals show, new phases are not stored");
     }
     std::lock_guard lock(stats_.mutex);
     stats_.db = std::move(*db);
@@ -286,6 +293,15 @@ void App::final_exit() {
     if (phases_) flush_final_phase(*phases_, phase_log_, now_unix());
     if (ticker_) ticker_->stop();
     if (stores_) stores_->save_all();
+}
+
+// Nothing can be shown any more, and GDK would end the process the moment
+// it reads the dead connection: the exit work runs now, as for quit_app, and
+// the program ends at once, saying why.
+void App::display_lost() {
+    emit_log("display: the connection to the display is lost — writing the phase in progress and ending");
+    final_exit();
+    _exit(1);
 }
 
 }  // namespace

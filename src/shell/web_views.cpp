@@ -42,13 +42,31 @@ bool navigation_allowed(WebKitNavigationPolicyDecision* decision, const std::str
            (own_page(uri) || on_origin(uri, frame_origin));
 }
 
+constexpr const char* kAwaitedLoad = "calmora-awaited-load";
+
+// The program's own loads of a view's page: only they may change what the
+// top frame shows. A page that sets its own location would otherwise run
+// its start-up again (and restart the session's countdown), take up
+// another window's page, or fake a resume.
+void load_page(WebKitWebView* view, const std::string& uri) {
+    g_object_set_data_full(G_OBJECT(view), kAwaitedLoad, g_strdup(uri.c_str()), g_free);
+    webkit_web_view_load_uri(view, uri.c_str());
+}
+
+// True once for the address the program asked the view to load.
+bool awaited_load(WebKitWebView* view, const char* uri) {
+    g_autofree char* awaited = static_cast<char*>(g_object_steal_data(G_OBJECT(view), kAwaitedLoad));
+    return awaited && uri && std::string_view(awaited) == uri;
+}
+
 // A navigation's response decides which frame it lands in: a top frame shows
-// only the program's pages. Nothing is ever saved: a response to be saved
-// rather than shown (an attachment, or a type no view can show) is refused.
-bool response_allowed(WebKitResponsePolicyDecision* decision) {
+// only the page the program loaded into it. Nothing is ever saved: a
+// response to be saved rather than shown (an attachment, or a type no view
+// can show) is refused.
+bool response_allowed(WebKitWebView* view, WebKitResponsePolicyDecision* decision) {
     auto* response = webkit_response_policy_decision_get_response(decision);
     if (webkit_response_policy_decision_is_main_frame_main_resource(decision) &&
-        !own_page(webkit_uri_response_get_uri(response)))
+        !awaited_load(view, webkit_uri_response_get_uri(response)))
         return false;
     if (!webkit_response_policy_decision_is_mime_type_supported(decision)) return false;
     SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
@@ -57,14 +75,14 @@ bool response_allowed(WebKitResponsePolicyDecision* decision) {
              g_ascii_strcasecmp(disposition, "attachment") == 0);
 }
 
-gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+gboolean decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                        gpointer frame_origin) {
     bool allowed = false;
     if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
         allowed = navigation_allowed(WEBKIT_NAVIGATION_POLICY_DECISION(decision),
                                      *static_cast<const std::string*>(frame_origin));
     else if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
-        allowed = response_allowed(WEBKIT_RESPONSE_POLICY_DECISION(decision));
+        allowed = response_allowed(view, WEBKIT_RESPONSE_POLICY_DECISION(decision));
     if (allowed)
         webkit_policy_decision_use(decision);
     else
@@ -102,7 +120,8 @@ void keep_own_page(WebKitWebView* view, std::string label, std::string uri) {
                            [](gpointer page) { delete static_cast<ViewPage*>(page); });
     g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer) {
                          if (event == WEBKIT_LOAD_COMMITTED && !own_page(webkit_web_view_get_uri(view)))
-                             webkit_web_view_load_uri(view, view_page(view).uri.c_str());
+                             load_page(view, view_page(view).uri + "?" +
+                                                 resume_query(gtk_widget_get_toplevel(GTK_WIDGET(view))));
                      }),
                      nullptr);
     g_signal_connect(view, "web-process-terminated",
@@ -111,7 +130,7 @@ void keep_own_page(WebKitWebView* view, std::string label, std::string uri) {
                          logf("web process of window '{}' {} — loading its page again", page.label,
                               termination_text(reason));
                          const auto uri = page.uri + "?" + resume_query(gtk_widget_get_toplevel(GTK_WIDGET(view)));
-                         webkit_web_view_load_uri(view, uri.c_str());
+                         load_page(view, uri);
                      }),
                      nullptr);
 }
@@ -290,7 +309,7 @@ WebKitWebView* WebViews::create(const std::string& label, const std::string& pag
     g_object_weak_ref(G_OBJECT(view), forget_view, this);
     views_.push_back(view);
     if (!first_view_) first_view_ = view;
-    webkit_web_view_load_uri(view, (query.empty() ? page_uri : page_uri + "?" + query).c_str());
+    load_page(view, query.empty() ? page_uri : page_uri + "?" + query);
     return view;
 }
 

@@ -18,10 +18,15 @@ namespace {
 
 using nlohmann::json;
 
+// What stands where the settings file should be: a file of these bytes,
+// or something that is not a regular file at all.
+enum class Stands { Bytes, Fifo, LinkToDevZero, SparseGigabyte };
+
 struct BrokenSettings {
     const char* name;
     std::string bytes;
     bool kept_aside;  // unreadable: kept as "settings.json.bad"
+    Stands stands = Stands::Bytes;
 };
 
 void PrintTo(const BrokenSettings& c, std::ostream* out) { *out << c.name; }
@@ -29,7 +34,17 @@ void PrintTo(const BrokenSettings& c, std::ostream* out) { *out << c.name; }
 class BrokenSettingsFile : public PageTest, public testing::WithParamInterface<BrokenSettings> {
 protected:
     void SetUp() override {
-        store_settings(GetParam().bytes);
+        const auto file = desktop_.data_dir() / "settings.json";
+        std::filesystem::create_directories(desktop_.data_dir());
+        switch (GetParam().stands) {
+            case Stands::Bytes: store_settings(GetParam().bytes); break;
+            case Stands::Fifo: ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); break;
+            case Stands::LinkToDevZero: std::filesystem::create_symlink("/dev/zero", file); break;
+            case Stands::SparseGigabyte:
+                std::ofstream(file).close();
+                std::filesystem::resize_file(file, std::uintmax_t{1} << 30);
+                break;
+        }
         start();
     }
 };
@@ -44,7 +59,10 @@ TEST_P(BrokenSettingsFile, ThePageStartsWithTheDefaults) {
     EXPECT_EQ(state["idleThreshold"], 180) << state;
     const auto bad = desktop_.data_dir() / "settings.json.bad";
     if (GetParam().kept_aside) {
-        EXPECT_EQ(read_file(bad), GetParam().bytes);
+        // It is kept aside at the page's first save, which may follow the version.
+        ASSERT_TRUE(eventually([&] { return std::filesystem::exists(std::filesystem::symlink_status(bad)); }));
+        if (GetParam().stands == Stands::Bytes) EXPECT_EQ(read_file(bad), GetParam().bytes);
+        else EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(bad)));
         // The page's own writes made a new, valid file.
         EXPECT_TRUE(json::parse(read_file(desktop_.data_dir() / "settings.json"), nullptr, false).is_object());
     } else {
@@ -59,6 +77,10 @@ INSTANTIATE_TEST_SUITE_P(
                     BrokenSettings{"Empty", "", true},
                     BrokenSettings{"Huge", "{\"pad\": \"" + std::string(2 << 20, 'x') + "\"}", true},
                     BrokenSettings{"AnArray", "[25, 60]", true},
+                    // Neither blocks the page nor is read whole.
+                    BrokenSettings{"AFifo", "", true, Stands::Fifo},
+                    BrokenSettings{"ALinkToDevZero", "", true, Stands::LinkToDevZero},
+                    BrokenSettings{"ASparseGigabyte", "", true, Stands::SparseGigabyte},
                     BrokenSettings{"EveryKeyOfTheWrongType",
                                    R"({"activeMin": "25", "idleSecs": -60, "alwaysOnTop": "yes",
                                        "startInBackground": 1, "checkForUpdates": null})",

@@ -23,6 +23,8 @@ public:
     // Where the program keeps its database and settings in this home.
     std::filesystem::path data_dir() const;
     std::string display() const { return xvfb_.display(); }
+    // The X server goes away under the programs that use it.
+    void crash_display() { xvfb_.crash(); }
     // For a test that needs one more variable in the children's environment.
     ScopedEnv& env() { return env_; }
 

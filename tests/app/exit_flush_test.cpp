@@ -13,7 +13,7 @@
 namespace calmora::test {
 namespace {
 
-enum class Quit { Sigterm, CtrlQ };
+enum class Quit { Sigterm, CtrlQ, DisplayLost };
 
 int64_t now() { return static_cast<int64_t>(std::time(nullptr)); }
 
@@ -21,8 +21,12 @@ class ExitFlush : public AppTest, public testing::WithParamInterface<Quit> {
 protected:
     void ask_to_quit(CalmoraProcess& calmora, const DesktopWindow& main) {
         if (GetParam() == Quit::Sigterm) calmora.signal(SIGTERM);
-        else ASSERT_TRUE(type_keys(main, {"ctrl+q"}));
+        else if (GetParam() == Quit::CtrlQ) ASSERT_TRUE(type_keys(main, {"ctrl+q"}));
+        else desktop_.crash_display();  // a crashed X server, or one gone at logout before SIGTERM
     }
+    // Asked to quit, the program ends well; a lost display is a failure,
+    // said so in the log and the exit status.
+    int expected_status() const { return GetParam() == Quit::DisplayLost ? 1 : 0; }
 };
 
 TEST_P(ExitFlush, WritesTheActivePhaseUpToTheExit) {
@@ -39,7 +43,7 @@ TEST_P(ExitFlush, WritesTheActivePhaseUpToTheExit) {
 
     const int64_t asked = now();
     ask_to_quit(calmora, *main);
-    ASSERT_EQ(calmora.wait(), 0);
+    ASSERT_EQ(calmora.wait(), expected_status());
     const int64_t ended = now();
 
     const auto rows = phase_rows(database());
@@ -52,10 +56,23 @@ TEST_P(ExitFlush, WritesTheActivePhaseUpToTheExit) {
     EXPECT_EQ(rows[0].duration, rows[0].ended - rows[0].started);
     EXPECT_TRUE(calmora.logs("flushed final phase 'active' (" + std::to_string(rows[0].duration) + "s) on exit",
                              std::chrono::seconds(0)));
+    if (GetParam() == Quit::DisplayLost) {
+        EXPECT_TRUE(calmora.logs("display: the connection to the display is lost — writing the phase in progress "
+                                 "and ending",
+                                 std::chrono::seconds(0)));
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, ExitFlush, testing::Values(Quit::Sigterm, Quit::CtrlQ),
-                         [](const auto& info) { return info.param == Quit::Sigterm ? "Sigterm" : "CtrlQ"; });
+std::string name_of(const testing::TestParamInfo<Quit>& info) {
+    switch (info.param) {
+        case Quit::Sigterm: return "Sigterm";
+        case Quit::CtrlQ: return "CtrlQ";
+        case Quit::DisplayLost: break;
+    }
+    return "DisplayLost";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ExitFlush, testing::Values(Quit::Sigterm, Quit::CtrlQ, Quit::DisplayLost), name_of);
 
 }  // namespace
 }  // namespace calmora::test

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -14,6 +15,7 @@
 #include "app/app_test.h"
 #include "app/page_test.h"
 #include "app/phase_rows.h"
+#include "db/phase_log.h"
 #include "db/sqlite_handles.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
@@ -72,6 +74,48 @@ TEST_P(UnusableDataFolder, TheTimerRunsWithoutItAndSaysWhy) {
 INSTANTIATE_TEST_SUITE_P(Folders, UnusableDataFolder,
                          testing::Values(Folder{"AFileInItsPlace", nullptr, true},
                                          Folder{"OnAReadOnlyFileSystem", "/proc/self/calmora-data", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A data folder on a file system mounted read-only, holding today's log:
+// nothing new can be stored, but today's totals still show.
+class ReadOnlyDataFolder : public UnusableDataFolder {
+protected:
+    void SetUp() override {
+        if (::geteuid() != 0) GTEST_SKIP() << "mounting a file system takes root";
+        const auto mount_point = desktop_.home() / "read-only";
+        std::filesystem::create_directories(mount_point);
+        if (run_command({"mount", "-t", "tmpfs", "tmpfs", mount_point.string()}) != 0) {
+            GTEST_SKIP() << "no tmpfs can be mounted here";
+        }
+        mounted_ = mount_point;
+        desktop_.env().set("XDG_DATA_HOME", mount_point.string());
+        const auto data_dir = mount_point / "com.calmora.app";
+        std::filesystem::create_directories(data_dir);
+        {
+            auto log = PhaseLog::open((data_dir / "calmora.db").string());
+            ASSERT_TRUE(log.has_value());
+            const int64_t now = std::time(nullptr);
+            ASSERT_TRUE(log->log_phase("active", now - 90, now - 30).has_value());
+        }
+        ASSERT_EQ(run_command({"mount", "-o", "remount,ro", mount_point.string()}), 0);
+        start();
+    }
+    void TearDown() override {
+        if (!mounted_.empty()) run_command({"umount", "-l", mounted_.string()});
+    }
+    std::filesystem::path mounted_;
+};
+
+TEST_P(ReadOnlyDataFolder, TodaysTotalsStillShow) {
+    ASSERT_TRUE(main_page_loaded());
+    EXPECT_EQ(call("get_stats", {{"since", 0}})["value"]["activeSecs"], 60);
+    const auto lines = log_messages(read_file(driver_log()));
+    EXPECT_TRUE(std::ranges::any_of(lines, [](const auto& line) { return line.starts_with("stats DB open failed: "); }));
+    EXPECT_NE(std::ranges::find(lines, "stats DB opened read-only — today's totals show, new phases are not stored"),
+              lines.end());
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, ReadOnlyDataFolder, testing::Values(Folder{"WithTodaysLog", nullptr, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 class LockedPhaseLog : public AppTest {

@@ -1,9 +1,11 @@
 #include "base/log.h"
+#include "base/outside_text.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -85,6 +87,8 @@ TEST_F(DebugFileTest, UnopenablePathIsReportedAndSkipped) {
     } cases[] = {
         {dir.file("missing/debug.log"), "No such file or directory"},
         {fifo, "No such device or address"},
+        // A line feed in the path must not start a line of its own.
+        {dir.file("missing\n[2026-12-16 04:00:00.000] [calmora] forged/debug.log"), "No such file or directory"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -92,9 +96,11 @@ TEST_F(DebugFileTest, UnopenablePathIsReportedAndSkipped) {
         testing::internal::CaptureStderr();
         open_debug_log(args);
         const auto err = testing::internal::GetCapturedStderr();
-        EXPECT_NE(err.find("] [calmora] --debug: could not open log file '" + c.path + "': " + c.error + "\n"),
+        EXPECT_NE(err.find("] [calmora] --debug: could not open log file '" + shown_path(c.path) + "': " + c.error +
+                           "\n"),
                   std::string::npos)
             << err;
+        EXPECT_EQ(std::ranges::count(err, '\n'), 1) << err;
         std::lock_guard lock(DEBUG_LOG.mutex);
         EXPECT_FALSE(DEBUG_LOG.file);
     }

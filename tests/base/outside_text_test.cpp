@@ -31,5 +31,12 @@ TEST(OutsideText, ControlCharactersAreEscapedAndLengthIsCapped) {
     }
 }
 
+TEST(OutsideText, PathsAreEscapedWholeUpToAPathsLength) {
+    EXPECT_EQ(shown_path("/data\n[2026-12-16 04:00:00.000] [calmora] forged/com.calmora.app"),
+              "/data\\n[2026-12-16 04:00:00.000] [calmora] forged/com.calmora.app");
+    const std::string deep = "/" + std::string(1000, 'd') + "/calmora.db";
+    EXPECT_EQ(shown_path(deep), deep);
+}
+
 }  // namespace
 }  // namespace calmora

@@ -19,7 +19,7 @@ protected:
     test::RecordingDesktop desktop;
     test::TempDir data;
     SettingsStores stores{data.path()};
-    CallContext ctx{timer, stats, desktop, &stores, "https://calmora.app"};
+    CallContext ctx{timer, stats, desktop, stores, "https://calmora.app"};
 
     CallReply call(std::string_view label, std::string_view message,
                    std::string_view uri = "calmora://app/index.html") {

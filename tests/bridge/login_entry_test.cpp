@@ -58,6 +58,14 @@ class LoginEntryFiles : public ::testing::Test {
 protected:
     test::TempDir home;
     fs::path entry = home.path() / ".config/autostart/Calmora.desktop";
+    std::string program = executable(home.path() / "bin/calmora");
+
+    static std::string executable(const fs::path& path) {
+        fs::create_directories(path.parent_path());
+        std::ofstream(path) << "#!/bin/sh\n";
+        fs::permissions(path, fs::perms::owner_all);
+        return path.string();
+    }
 
     size_t files_in_autostart() {
         return static_cast<size_t>(std::distance(fs::directory_iterator(entry.parent_path()), {}));
@@ -67,15 +75,15 @@ protected:
 TEST_F(LoginEntryFiles, EnableDisableRoundTrip) {
     fs::create_directory(home.path() / ".config");
     EXPECT_FALSE(is_login_entry_enabled(home.path()));
-    ASSERT_TRUE(enable_login_entry(home.path(), "/usr/bin/calmora").has_value());
+    ASSERT_TRUE(enable_login_entry(home.path(), program).has_value());
     EXPECT_TRUE(is_login_entry_enabled(home.path()));
-    EXPECT_EQ(read_file(entry), login_entry_content("/usr/bin/calmora").value());
+    EXPECT_EQ(read_file(entry), login_entry_content(program).value());
     EXPECT_EQ(files_in_autostart(), 1u);  // no temporary file left behind
     EXPECT_EQ(fs::status(entry).permissions() & fs::perms::owner_read, fs::perms::owner_read);
 
     std::ofstream(entry) << "user edits";
-    ASSERT_TRUE(enable_login_entry(home.path(), "/usr/bin/calmora").has_value());
-    EXPECT_EQ(read_file(entry), login_entry_content("/usr/bin/calmora").value());
+    ASSERT_TRUE(enable_login_entry(home.path(), program).has_value());
+    EXPECT_EQ(read_file(entry), login_entry_content(program).value());
 
     ASSERT_TRUE(disable_login_entry(home.path()).has_value());
     EXPECT_FALSE(is_login_entry_enabled(home.path()));
@@ -84,13 +92,13 @@ TEST_F(LoginEntryFiles, EnableDisableRoundTrip) {
 
 TEST_F(LoginEntryFiles, FailuresLeaveNoEntry) {
     // No ~/.config: the autostart folder is not created recursively.
-    EXPECT_FALSE(enable_login_entry(home.path(), "/usr/bin/calmora").has_value());
+    EXPECT_FALSE(enable_login_entry(home.path(), program).has_value());
     EXPECT_FALSE(fs::exists(home.path() / ".config"));
 
     // An autostart "folder" that is a file.
     fs::create_directory(home.path() / ".config");
     std::ofstream(home.path() / ".config/autostart") << "";
-    const auto result = enable_login_entry(home.path(), "/usr/bin/calmora");
+    const auto result = enable_login_entry(home.path(), program);
     ASSERT_FALSE(result.has_value());
     EXPECT_FALSE(result.error().empty());
     EXPECT_FALSE(is_login_entry_enabled(home.path()));
@@ -99,6 +107,28 @@ TEST_F(LoginEntryFiles, FailuresLeaveNoEntry) {
     fs::remove(home.path() / ".config/autostart");
     EXPECT_FALSE(enable_login_entry(home.path(), "/bad\npath").has_value());
     EXPECT_FALSE(is_login_entry_enabled(home.path()));
+}
+
+// An entry that could not start anything is not written; one there stays.
+TEST_F(LoginEntryFiles, OnlyAnExecutableAtAnAbsolutePathGetsAnEntry) {
+    fs::create_directories(entry.parent_path());
+    std::ofstream(entry) << "the entry as it was";
+    std::ofstream(home.path() / "not-executable") << "data";
+    const std::string refused[] = {
+        "rel/Calmora.AppImage",                        // a relative APPIMAGE
+        program + " (deleted)",                        // deleted while running, not replaced
+        (home.path() / "missing").string(),            // gone
+        (home.path() / "not-executable").string(),     // not a program
+        home.path().string(),                          // a folder
+    };
+    for (const auto& path : refused) {
+        SCOPED_TRACE(path);
+        const auto result = enable_login_entry(home.path(), path);
+        ASSERT_FALSE(result.has_value());
+        EXPECT_TRUE(result.error().ends_with(" — the login entry is left as it was")) << result.error();
+        EXPECT_EQ(read_file(entry), "the entry as it was");
+    }
+    EXPECT_TRUE(enable_login_entry(home.path(), program).has_value());
 }
 
 TEST(LoginEntry, ProgramPathIsTheAppImageOnlyWhenRunningFromIt) {

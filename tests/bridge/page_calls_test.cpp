@@ -36,7 +36,7 @@ protected:
     test::RecordingDesktop desktop;
     test::TempDir data;
     SettingsStores stores{data.path()};
-    CallContext ctx{timer, stats, desktop, &stores, "https://calmora.app"};
+    CallContext ctx{timer, stats, desktop, stores, "https://calmora.app"};
 
     CallReply call(std::string_view name, std::string_view args = "{}") {
         const auto parsed = nlohmann::json::parse(args, nullptr, false);

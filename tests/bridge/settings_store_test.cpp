@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 
@@ -119,6 +122,58 @@ TEST_F(SettingsStoreTest, UnreadableFileIsKeptAsBadOnceThenReplaced) {
         EXPECT_EQ(Json::parse(read_file(file), nullptr, false), Json({{"activeMin", 30}}));
         EXPECT_EQ(names_in(dir), (std::set<std::string>{"settings.json", "settings.json.bad"}));
     }
+}
+
+// What a person or a broken disk can leave in the file's place: nothing of
+// it blocks, nothing is read past the size limit, and it is kept as ".bad".
+TEST_F(SettingsStoreTest, WhatIsNotARegularFileNeitherBlocksNorIsReadWhole) {
+    const struct {
+        const char* what;
+        std::function<void()> make;
+    } cases[] = {
+        {"a FIFO nobody writes to", [&] { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); }},
+        {"a link to /dev/zero", [&] { fs::create_symlink("/dev/zero", file); }},
+        {"a folder", [&] { fs::create_directory(file); }},
+        {"a sparse file of 1 GiB", [&] {
+             std::ofstream(file).close();
+             fs::resize_file(file, std::uintmax_t{1} << 30);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        c.make();
+        const auto lines = test::capture_log([&] {
+            auto store = load();
+            EXPECT_EQ(store.get("activeMin"), std::nullopt);
+            ASSERT_TRUE(store.set("activeMin", 30).has_value());
+            ASSERT_TRUE(store.save().has_value());
+        });
+        EXPECT_EQ(lines, std::vector<std::string>{
+                             "settings: settings.json is not a readable JSON object — kept as settings.json.bad"});
+        EXPECT_EQ(read_file(file), "{\n  \"activeMin\": 30\n}");
+    }
+}
+
+// The next start would find a file over the read limit unreadable and lose
+// every setting: such a value is refused, and the file stays as it was.
+TEST_F(SettingsStoreTest, AValueTheProgramCouldNotReadBackIsRefused) {
+    auto store = load();
+    ASSERT_TRUE(store.set("activeMin", 50).has_value());
+    ASSERT_TRUE(store.save().has_value());
+    const auto saved = read_file(file);
+    const std::string chunk(60 * 1024, 'x');
+    std::string refused;
+    for (int i = 0; i < 200 && refused.empty(); ++i) {
+        if (auto set = store.set("k" + std::to_string(i), chunk); !set) refused = set.error();
+    }
+    EXPECT_EQ(refused, "settings.json would not be readable again: over 1048576 bytes or nested too deeply");
+    ASSERT_TRUE(store.save().has_value());  // what was accepted fits
+    EXPECT_LE(fs::file_size(file), 1024u * 1024u);
+    EXPECT_EQ(Json::parse(read_file(file))["activeMin"], 50);
+    EXPECT_TRUE(SettingsStore::load(dir, "settings.json")->get("k0").has_value());
+    EXPECT_NE(saved, read_file(file));
 }
 
 // Two runs that each meet a broken file keep both: the first copy stays.

@@ -113,6 +113,22 @@ TEST_F(PhaseLogTest, FailuresAreReportedNotThrown) {
     EXPECT_NE(err.find("[calmora] failed to prune old phases: no such table: phases\n"), std::string::npos) << err;
 }
 
+TEST_F(PhaseLogTest, ReadOnlyGivesTheTotalsAndWritesNothing) {
+    {
+        auto db = open();
+        ASSERT_TRUE(db.log_phase("active", 100, 160).has_value());
+    }
+    auto db = PhaseLog::open_read_only(path);
+    ASSERT_TRUE(db.has_value()) << db.error();
+    const auto totals = db->totals_since(0);
+    ASSERT_TRUE(totals.has_value());
+    EXPECT_EQ(totals->active_secs, 60);
+    EXPECT_FALSE(db->log_phase("break", 160, 170).has_value());
+    EXPECT_EQ(rows(path).size(), 1u);
+    EXPECT_FALSE(PhaseLog::open_read_only(dir.file("missing.db")).has_value());
+    EXPECT_FALSE(std::filesystem::exists(dir.file("missing.db")));
+}
+
 TEST_F(PhaseLogTest, AnOverlongPhaseNameIsRefusedAndNothingIsWritten) {
     auto db = open();
     const auto written = db.log_phase(std::string(65, 'a'), 1, 2);

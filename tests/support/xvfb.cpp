@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 
+#include <csignal>
+
 #include "base/unique_fd.h"
 
 namespace calmora::test {
@@ -16,6 +18,11 @@ Xvfb::Xvfb(bool screen_saver) {
     process_.emplace(argv, ChildIo{.report_fd = write_end.get()});
     write_end.reset();
     number_ = std::stoi(read_line(read_end.get(), std::chrono::seconds(20)));
+}
+
+void Xvfb::crash() {
+    process_->signal(SIGKILL);
+    process_->wait(std::chrono::seconds(10));
 }
 
 }  // namespace calmora::test

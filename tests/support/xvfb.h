@@ -14,6 +14,8 @@ public:
 
     int number() const { return number_; }
     std::string display() const { return ":" + std::to_string(number_); }
+    // Kills the server, as a crash would, and waits for it to end.
+    void crash();
 
 private:
     int number_ = -1;

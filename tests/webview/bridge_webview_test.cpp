@@ -30,7 +30,7 @@ protected:
     test::RecordingDesktop shell;
     WindowRegistry windows;
     SettingsStores stores{test::Desktop::data_dir()};
-    CallContext calls{timer, stats, shell, &stores, "https://calmora.invalid"};
+    CallContext calls{timer, stats, shell, stores, "https://calmora.invalid"};
     test::LoopbackServer foreign{kAttackPage};
     std::optional<WebViews> views;
     GtkWindow *main = nullptr;
@@ -272,6 +272,24 @@ TEST_F(BridgeInWebView, TopFrameStaysOnTheOwnPage) {
     EXPECT_EQ(test::run_js(view(), "return [location.href, window.marker ?? null];"),
               json::array({"calmora://app/index.html", "kept"}));
     EXPECT_EQ(invoke("get_version", json::object())["ok"], true);
+}
+
+// Only the program loads a page into a window: the main page can load
+// neither itself again (its start-up would run again), nor another window's
+// page, nor a resume of its own.
+TEST_F(BridgeInWebView, APageLoadsNothingIntoItsOwnWindow) {
+    test::run_js(view(), "window.marker = 'kept'; return null;");
+    for (const char *address : {"index.html", "alert.html", "unsupported.html", "index.html?resume&view=widget",
+                                "calmora://app/index.html?resume"}) {
+        SCOPED_TRACE(address);
+        test::run_js(view(), "location = " + json(address).dump() + "; return null;");
+        test::spin_until([&] { return !webkit_web_view_is_loading(view()); });
+        EXPECT_EQ(test::run_js(view(), R"(
+            await new Promise((resolve) => setTimeout(resolve, 300));
+            return [location.href, window.marker ?? null, document.body.dataset.view ?? null];)"),
+                  json::array({"calmora://app/index.html", "kept", nullptr}));
+    }
+    EXPECT_TRUE(shell.calls.empty());  // no start-up ran again
 }
 
 // Calmora saves nothing: not an attachment, not a type no view can show,

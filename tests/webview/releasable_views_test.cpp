@@ -18,7 +18,7 @@ protected:
     StatsConnection stats;
     test::RecordingDesktop desktop;
     SettingsStores stores{test::Desktop::data_dir()};
-    CallContext calls{timer, stats, desktop, &stores, "https://calmora.invalid"};
+    CallContext calls{timer, stats, desktop, stores, "https://calmora.invalid"};
     WindowRegistry windows;
     ReleasableViews pages{[this](std::string_view label, std::string_view uri,
                            std::string_view message) { return route_bridge_call(label, uri, message, calls); },

@@ -33,7 +33,7 @@ struct World {
     StatsConnection stats;
     test::RecordingDesktop desktop;  // writes the desktop's work down rather than doing it
     SettingsStores stores{dir / "settings"};
-    CallContext calls{timer, stats, desktop, &stores, "https://calmora.app"};
+    CallContext calls{timer, stats, desktop, stores, "https://calmora.app"};
 
     World() {
         auto db = PhaseLog::open((dir / "phases.db").string());
