@@ -42,9 +42,9 @@ void TickerThread::stop() {
     if (thread_.joinable()) thread_.join();
 }
 
-bool TickerThread::sleep_one_second() {
+bool TickerThread::sleep_until(TickSchedule::Instant due) {
     std::unique_lock lock(mutex_);
-    return !wake_.wait_for(lock, std::chrono::seconds(1), [this] { return stopping_; });
+    return !wake_.wait_until(lock, due, [this] { return stopping_; });
 }
 
 void TickerThread::run(std::expected<std::filesystem::path, std::string> log_path) {
@@ -67,7 +67,8 @@ void TickerThread::tick_forever(std::expected<std::filesystem::path, std::string
     if (auto db = open_phase_log(log_path, now_unix())) writer.emplace(phases_, std::move(*db));
     PhaseTicker ticker(*windows_, timer_, phases_, now_unix);
     TickFailures failures;
-    while (sleep_one_second()) {
+    TickSchedule schedule(std::chrono::steady_clock::now());
+    while (sleep_until(schedule.next(std::chrono::steady_clock::now()))) {
         try {
             ticker.tick(detector.idle_seconds());
             failures.passed();

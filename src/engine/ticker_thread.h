@@ -1,7 +1,8 @@
 #pragma once
 // The ticker thread: probes the idle sources, opens its phase log, then
-// ticks once a second until stopped. `stop` wakes it and waits for it, so
-// that nothing it does can outlive the windows it talks to.
+// ticks on whole seconds of the monotonic clock until stopped. `stop` wakes
+// it and waits for it, so that nothing it does can outlive the windows it
+// talks to.
 
 #include <condition_variable>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "engine/tick_schedule.h"
 #include "engine/ticker.h"
 
 namespace calmora {
@@ -40,7 +42,7 @@ private:
     void run(std::expected<std::filesystem::path, std::string> log_path);
     void tick_forever(std::expected<std::filesystem::path, std::string> log_path);
     // False when stopped during the wait.
-    bool sleep_one_second();
+    bool sleep_until(TickSchedule::Instant due);
 
     std::shared_ptr<TickerWindows> windows_;
     std::shared_ptr<SharedTimer> timer_;
