@@ -54,17 +54,17 @@ std::string refusal(std::string_view call, std::string_view key, std::string_vie
 
 }  // namespace
 
-std::expected<CallArgs, std::string> decode_args(std::string_view call, std::span<const ArgSpec> specs,
+std::expected<CallArgs, std::string> decode_args(std::string_view call, std::span<const ArgKey> wanted,
                                                  const json& args) {
     CallArgs decoded;
-    for (std::size_t place = 0; place < specs.size() && place < kMaxArgs; ++place) {
-        const ArgSpec& spec = specs[place];
-        if (spec.key.empty()) break;
-        if (!args.is_object()) return std::unexpected(refusal(call, spec.key, "arguments are not an object"));
-        const auto it = args.find(spec.key);
-        if (it == args.end()) return std::unexpected(refusal(call, spec.key, "missing key"));
-        auto value = decode(spec.type, *it);
-        if (!value) return std::unexpected(refusal(call, spec.key, expected_text(spec.type)));
+    for (std::size_t place = 0; place < wanted.size() && place < kMaxArgs; ++place) {
+        const ArgKey& arg = wanted[place];
+        if (arg.key.empty()) break;
+        if (!args.is_object()) return std::unexpected(refusal(call, arg.key, "arguments are not an object"));
+        const auto it = args.find(arg.key);
+        if (it == args.end()) return std::unexpected(refusal(call, arg.key, "missing key"));
+        auto value = decode(arg.type, *it);
+        if (!value) return std::unexpected(refusal(call, arg.key, expected_text(arg.type)));
         decoded.values[place] = std::move(*value);
     }
     return decoded;

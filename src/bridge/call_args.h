@@ -22,7 +22,7 @@ enum class ArgType {
     Any,       // any JSON value, null included
 };
 
-struct ArgSpec {
+struct ArgKey {
     std::string_view key;  // empty: no argument in this place
     ArgType type = ArgType::Any;
 };
@@ -44,8 +44,8 @@ public:
     std::array<Value, kMaxArgs> values;
 };
 
-// Every argument `specs` names, from `args`; other keys are ignored.
-std::expected<CallArgs, std::string> decode_args(std::string_view call, std::span<const ArgSpec> specs,
+// Every argument `wanted` names, from `args`; other keys are ignored.
+std::expected<CallArgs, std::string> decode_args(std::string_view call, std::span<const ArgKey> wanted,
                                                  const nlohmann::json& args);
 
 }  // namespace calmora

@@ -58,7 +58,7 @@ using CallHandler = CallReply (*)(const CallArgs& args, CallContext& ctx, std::s
 struct PageCall {
     std::string_view name;
     WindowSet windows;
-    std::array<ArgSpec, kMaxArgs> args;  // in order; the unused ones have no key
+    std::array<ArgKey, kMaxArgs> args;  // in order; the unused ones have no key
     CallHandler handler;
 };
 
