@@ -30,8 +30,7 @@ struct ArgKey {
 inline constexpr std::size_t kMaxArgs = 3;
 
 // A call's arguments, decoded in the order its table entry names them.
-class CallArgs {
-public:
+struct CallArgs {
     using Value = std::variant<std::monostate, uint64_t, int64_t, bool, std::string, nlohmann::json>;
 
     // T is the type its ArgType decodes to: uint64_t, int64_t, bool,

@@ -92,7 +92,7 @@ std::expected<void, std::string> check_program(std::string_view program_path) {
 std::expected<void, std::string> enable_login_entry(const std::filesystem::path& home,
                                                     std::string_view program_path) {
     if (auto usable = check_program(program_path); !usable) {
-        return std::unexpected(usable.error() + ": " + escape_outside_text(program_path, kMaxPathBytes) +
+        return std::unexpected(usable.error() + ": " + shown_path(program_path) +
                                " — the login entry is left as it was");
     }
     auto content = login_entry_content(program_path);
