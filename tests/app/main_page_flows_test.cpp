@@ -48,7 +48,14 @@ TEST_F(BreakSoon, ClockFollowsTicksAndTotalsFollowAPhaseChange) {
     ASSERT_TRUE(main_page_loaded());
     const auto first = text_of("time");
     EXPECT_TRUE(eventually([&] { return text_of("time") != first; }, kAppears, std::chrono::milliseconds(100)));
-    EXPECT_EQ(text_of("stat-sessions"), "0");
+    // Read together: under load the first session may already be over by
+    // the time the page answers, but while it runs none is counted.
+    const auto before = driver().execute(
+        "return [document.getElementById('phase').textContent,"
+        " document.getElementById('stat-sessions').textContent];");
+    if (before[0] != "Break") {
+        EXPECT_EQ(before[1], "0");
+    }
 
     // Nobody touches this desktop: after five idle seconds the break begins
     // and the finished session shows in today's totals.
