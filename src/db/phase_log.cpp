@@ -20,6 +20,8 @@ constexpr const char* kSchema =
 
 constexpr const char* kInsert =
     "INSERT INTO phases (phase, started, ended, duration) VALUES (?1, ?2, ?3, ?4)";
+constexpr const char* kEnd =
+    "UPDATE phases SET ended = ?1, duration = ?2 WHERE id = ?3 AND phase = ?4 AND started = ?5";
 constexpr const char* kPrune = "DELETE FROM phases WHERE ended < ?1";
 constexpr const char* kTotals =
     "SELECT phase, COALESCE(SUM(duration), 0), COUNT(*)\n"
@@ -84,7 +86,8 @@ std::expected<StatementPtr, std::string> PhaseLog::prepare(const char* sql) {
     return StatementPtr(raw);
 }
 
-std::expected<void, std::string> PhaseLog::log_phase(const std::string& phase, int64_t started, int64_t ended) {
+std::expected<int64_t, std::string> PhaseLog::log_phase(const std::string& phase, int64_t started,
+                                                         int64_t ended) {
     auto stmt = prepare(kInsert);
     if (!stmt) return std::unexpected(stmt.error());
     sqlite3_stmt* s = stmt->get();
@@ -95,7 +98,23 @@ std::expected<void, std::string> PhaseLog::log_phase(const std::string& phase, i
                        sqlite3_bind_int64(s, 3, ended) == SQLITE_OK &&
                        sqlite3_bind_int64(s, 4, sat_sub(ended, started)) == SQLITE_OK;
     if (!bound || sqlite3_step(s) != SQLITE_DONE) return std::unexpected(error_text());
-    return {};
+    return sqlite3_last_insert_rowid(conn_.get());
+}
+
+std::expected<bool, std::string> PhaseLog::end_phase(int64_t id, const std::string& phase, int64_t started,
+                                                     int64_t ended) {
+    auto stmt = prepare(kEnd);
+    if (!stmt) return std::unexpected(stmt.error());
+    sqlite3_stmt* s = stmt->get();
+    if (phase.size() > kMaxPhaseNameBytes) return std::unexpected("phase name too long");
+    const bool bound = sqlite3_bind_int64(s, 1, ended) == SQLITE_OK &&
+                       sqlite3_bind_int64(s, 2, sat_sub(ended, started)) == SQLITE_OK &&
+                       sqlite3_bind_int64(s, 3, id) == SQLITE_OK &&
+                       sqlite3_bind_text(s, 4, phase.data(), static_cast<int>(phase.size()), SQLITE_TRANSIENT) ==
+                           SQLITE_OK &&
+                       sqlite3_bind_int64(s, 5, started) == SQLITE_OK;
+    if (!bound || sqlite3_step(s) != SQLITE_DONE) return std::unexpected(error_text());
+    return sqlite3_changes64(conn_.get()) > 0;
 }
 
 uint64_t PhaseLog::prune_before(int64_t cutoff) {

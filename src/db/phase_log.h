@@ -31,9 +31,13 @@ public:
     // SQLite's shared-memory file can be made, as a file nobody changes.
     static std::expected<PhaseLog, std::string> open_read_only(const std::string& path);
 
-    // Stores one finished phase; the error is SQLite's text. The caller
-    // decides what a failure means (kept for later, or logged as lost).
-    std::expected<void, std::string> log_phase(const std::string& phase, int64_t started, int64_t ended);
+    // Stores one phase and answers its row's id; the error is SQLite's text.
+    // The caller decides what a failure means (kept for later, or logged as lost).
+    std::expected<int64_t, std::string> log_phase(const std::string& phase, int64_t started, int64_t ended);
+
+    // Moves the end of a row stored earlier while its phase was still in
+    // progress; false when that row is no longer there.
+    std::expected<bool, std::string> end_phase(int64_t id, const std::string& phase, int64_t started, int64_t ended);
 
     // Deletes rows that ended before `cutoff`; 0 after a (logged) failure.
     uint64_t prune_before(int64_t cutoff);

@@ -1,13 +1,14 @@
 #pragma once
 // The logical phase in progress and when it began, and the finished phases
 // not yet in the database, shared by the ticker, the phase writer and the
-// exit flush. Once the exit flush has closed it, nobody writes a row from it
+// flushes. Once the exit flush has closed it, nobody writes a row from it
 // again.
 
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace calmora {
@@ -15,12 +16,16 @@ namespace calmora {
 struct PhaseInProgress {
     std::string phase;
     int64_t started = 0;
+    // Its row, when written ahead of a sleep: the row that ends it moves that
+    // row's end instead of adding another.
+    std::optional<int64_t> row_id;
 };
 
 struct PhaseRow {
     std::string phase;
     int64_t started = 0;
     int64_t ended = 0;
+    std::optional<int64_t> row_id;
 };
 
 struct PhaseQueue {

@@ -4,6 +4,15 @@
 
 namespace calmora {
 
+std::expected<int64_t, std::string> store_row(PhaseLog& db, const PhaseRow& row) {
+    if (row.row_id) {
+        const auto ended = db.end_phase(*row.row_id, row.phase, row.started, row.ended);
+        if (!ended) return std::unexpected(ended.error());
+        if (*ended) return *row.row_id;
+    }
+    return db.log_phase(row.phase, row.started, row.ended);
+}
+
 PhaseWriter::PhaseWriter(std::shared_ptr<PhaseQueue> phases, PhaseLog db, std::chrono::milliseconds retry_after)
     : phases_(std::move(phases)), db_(std::move(db)), retry_after_(retry_after) {
     {
@@ -34,7 +43,7 @@ void PhaseWriter::run() {
         const PhaseRow row = shared.unwritten.front();
         shared.writing = true;
         lock.unlock();
-        const auto written = db_.log_phase(row.phase, row.started, row.ended);
+        const auto written = store_row(db_, row);
         lock.lock();
         shared.writing = false;
         shared.changed.notify_all();

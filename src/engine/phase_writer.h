@@ -5,6 +5,7 @@
 // takes it); the failure is logged once per spell.
 
 #include <chrono>
+#include <expected>
 #include <memory>
 #include <thread>
 
@@ -12,6 +13,10 @@
 #include "engine/phase_queue.h"
 
 namespace calmora {
+
+// Stores one row: moves the end of its row written ahead, or adds it.
+// Answers the row's id.
+std::expected<int64_t, std::string> store_row(PhaseLog& db, const PhaseRow& row);
 
 class PhaseWriter {
 public:

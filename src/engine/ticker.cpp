@@ -1,10 +1,12 @@
 #include "engine/ticker.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "base/log.h"
 #include "base/outside_text.h"
 #include "base/private_dir.h"
+#include "base/saturating.h"
 
 namespace calmora {
 
@@ -12,6 +14,16 @@ namespace {
 
 constexpr int kRetentionDays = 180;
 constexpr int64_t kRetentionSecs = int64_t{kRetentionDays} * 24 * 60 * 60;
+
+void say_sleep(uint64_t slept, bool away, const std::string& phase_before, uint64_t threshold) {
+    if (!away) {
+        logf("sleep: asleep {}s — shorter than the idle threshold ({}s), counted as idle time", slept, threshold);
+    } else if (phase_before == "break") {
+        logf("sleep: asleep {}s — counted as a break; the break goes on", slept);
+    } else {
+        logf("sleep: asleep {}s — counted as a break; the {} phase ended when the sleep began", slept, phase_before);
+    }
+}
 
 }  // namespace
 
@@ -35,39 +47,60 @@ std::optional<PhaseLog> open_phase_log(const std::expected<std::filesystem::path
 }
 
 PhaseTicker::PhaseTicker(TickerWindows& windows, std::shared_ptr<SharedTimer> timer, std::shared_ptr<PhaseQueue> phases,
-                         Clock clock)
-    : windows_(windows), timer_(std::move(timer)), phases_(std::move(phases)), clock_(std::move(clock)) {}
+                         Clock clock, BootClockSource boot_clocks)
+    : windows_(windows),
+      timer_(std::move(timer)),
+      phases_(std::move(phases)),
+      clock_(std::move(clock)),
+      boot_clocks_(std::move(boot_clocks)),
+      sleep_(boot_clocks_()) {}
 
 void PhaseTicker::tick(uint64_t idle_reading) {
+    const uint64_t slept = sleep_.slept(boot_clocks_());
+    const uint64_t reading = credit_.reading(idle_reading, slept);
     bool went_active_to_break;
+    bool asleep_away = false;
+    std::string before_sleep;
     Snapshot snap;
     bool dismissed;
     std::optional<int64_t> snooze_until;
     {
         std::lock_guard lock(timer_->mutex);
-        went_active_to_break = step(timer_->state, idle_reading);
-        snap = snapshot(timer_->state);
-        dismissed = timer_->state.dismissed;
-        snooze_until = timer_->state.snooze_until;
+        auto& state = timer_->state;
+        if (slept > 0) {
+            before_sleep = logical_phase(snapshot(state));
+            asleep_away = slept >= state.idle_threshold;
+            if (asleep_away) sleep_away(state, slept);
+        }
+        went_active_to_break = step(state, reading);
+        snap = snapshot(state);
+        dismissed = state.dismissed;
+        snooze_until = state.snooze_until;
     }
     const auto phase = logical_phase(snap);
-    if (const auto rows = log_phase_change(phase)) wait_until_stored(*rows);
+    std::optional<int64_t> sleep_began;
+    if (slept > 0) say_sleep(slept, asleep_away, before_sleep, snap.idle_threshold);
+    if (asleep_away) sleep_began = sat_sub(clock_(), static_cast<int64_t>(std::min<uint64_t>(slept, INT64_MAX)));
+    if (const auto rows = log_phase_change(phase, sleep_began)) wait_until_stored(*rows);
     decide_break_window(went_active_to_break, snap, dismissed, snooze_until);
     windows_.emit_tick(snap.to_json(), phase);
 }
 
 // The finished phase is queued, never written here: a database held by
 // another process must not hold up the timer.
-std::optional<uint64_t> PhaseTicker::log_phase_change(const std::string& phase) {
+std::optional<uint64_t> PhaseTicker::log_phase_change(const std::string& phase,
+                                                              std::optional<int64_t> sleep_began) {
     uint64_t rows = 0;
     {
         std::lock_guard lock(phases_->mutex);
         auto& current = phases_->current;
         if (phases_->closed || phase == current.phase) return std::nullopt;
-        const int64_t t = clock_();
-        phases_->unwritten.push_back(PhaseRow{current.phase, current.started, t});
+        // A sleep that seems to begin before the phase did (a clock set
+        // back) ends the phase where it began.
+        const int64_t t = sleep_began ? std::max(*sleep_began, current.started) : clock_();
+        phases_->unwritten.push_back(PhaseRow{current.phase, current.started, t, current.row_id});
         logf("logged phase '{}' ({}s)", current.phase, t - current.started);
-        current = PhaseInProgress{phase, t};
+        current = PhaseInProgress{phase, t, std::nullopt};
         rows = phases_->written + phases_->unwritten.size();
     }
     phases_->changed.notify_all();

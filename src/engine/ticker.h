@@ -14,6 +14,8 @@
 
 #include "db/phase_log.h"
 #include "engine/phase_queue.h"
+#include "engine/sleep_credit.h"
+#include "engine/sleep_watch.h"
 #include "engine/timer_state.h"
 
 namespace calmora {
@@ -35,17 +37,18 @@ using Clock = std::function<int64_t()>;
 // applies retention. `log_path` carries the data folder's error when there is none.
 std::optional<PhaseLog> open_phase_log(const std::expected<std::filesystem::path, std::string>& log_path, int64_t now);
 
-// One tick after the idle reading: timer rules, phase row (queued for the
-// phase writer), break window, "tick".
+// One tick after the idle reading: the time asleep since the last tick,
+// timer rules, phase row (queued for the phase writer), break window, "tick".
 class PhaseTicker {
 public:
     PhaseTicker(TickerWindows& windows, std::shared_ptr<SharedTimer> timer, std::shared_ptr<PhaseQueue> phases,
-                Clock clock);
+                Clock clock, BootClockSource boot_clocks);
     void tick(uint64_t idle_reading);
 
 private:
     // The count of stored rows that includes the one just finished, if any.
-    std::optional<uint64_t> log_phase_change(const std::string& phase);
+    // A phase ended by a sleep ends when the sleep began.
+    std::optional<uint64_t> log_phase_change(const std::string& phase, std::optional<int64_t> sleep_began);
     void wait_until_stored(uint64_t rows);
     void decide_break_window(bool went_away, const Snapshot& snap, bool dismissed,
                              std::optional<int64_t> snooze_until);
@@ -54,6 +57,9 @@ private:
     std::shared_ptr<SharedTimer> timer_;
     std::shared_ptr<PhaseQueue> phases_;
     Clock clock_;
+    BootClockSource boot_clocks_;
+    SleepWatch sleep_;
+    SleepCredit credit_;
 };
 
 }  // namespace calmora

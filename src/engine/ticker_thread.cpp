@@ -1,5 +1,6 @@
 #include "engine/ticker_thread.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "base/clock.h"
@@ -24,8 +25,9 @@ void TickFailures::passed() {
 
 TickerThread::TickerThread(std::shared_ptr<TickerWindows> windows, std::shared_ptr<SharedTimer> timer,
                            std::shared_ptr<PhaseQueue> phases,
-                           std::expected<std::filesystem::path, std::string> log_path)
-    : windows_(std::move(windows)), timer_(std::move(timer)), phases_(std::move(phases)) {
+                           std::expected<std::filesystem::path, std::string> log_path,
+                           std::shared_ptr<const ScreenLock> lock)
+    : windows_(std::move(windows)), timer_(std::move(timer)), phases_(std::move(phases)), lock_(std::move(lock)) {
     // std::thread throws std::system_error when no thread can be created:
     // start-up cannot go on without the ticker.
     thread_ = std::thread([this, path = std::move(log_path)]() mutable { run(std::move(path)); });
@@ -65,12 +67,13 @@ void TickerThread::tick_forever(std::expected<std::filesystem::path, std::string
     }
     std::optional<PhaseWriter> writer;
     if (auto db = open_phase_log(log_path, now_unix())) writer.emplace(phases_, std::move(*db));
-    PhaseTicker ticker(*windows_, timer_, phases_, now_unix);
+    PhaseTicker ticker(*windows_, timer_, phases_, now_unix, read_boot_clocks);
     TickFailures failures;
     TickSchedule schedule(std::chrono::steady_clock::now());
     while (sleep_until(schedule.next(std::chrono::steady_clock::now()))) {
         try {
-            ticker.tick(detector.idle_seconds());
+            const auto locked = lock_->seconds_locked(std::chrono::steady_clock::now());
+            ticker.tick(std::max(detector.idle_seconds(), locked));
             failures.passed();
         } catch (const std::exception& error) {
             failures.failed(error.what());

@@ -1,6 +1,7 @@
 #pragma once
 // The ticker thread: probes the idle sources, opens its phase log, then
-// ticks on whole seconds of the monotonic clock until stopped. `stop` wakes
+// ticks on whole seconds of the monotonic clock until stopped. While the
+// screen is locked, the idle reading is never less than the time since. `stop` wakes
 // it and waits for it, so that nothing it does can outlive the windows it
 // talks to.
 
@@ -15,6 +16,7 @@
 
 #include "engine/tick_schedule.h"
 #include "engine/ticker.h"
+#include "idle/screen_lock.h"
 
 namespace calmora {
 
@@ -31,7 +33,8 @@ private:
 class TickerThread {
 public:
     TickerThread(std::shared_ptr<TickerWindows> windows, std::shared_ptr<SharedTimer> timer,
-                 std::shared_ptr<PhaseQueue> phases, std::expected<std::filesystem::path, std::string> log_path);
+                 std::shared_ptr<PhaseQueue> phases, std::expected<std::filesystem::path, std::string> log_path,
+                 std::shared_ptr<const ScreenLock> lock);
     ~TickerThread();
     TickerThread(const TickerThread&) = delete;
     TickerThread& operator=(const TickerThread&) = delete;
@@ -47,6 +50,7 @@ private:
     std::shared_ptr<TickerWindows> windows_;
     std::shared_ptr<SharedTimer> timer_;
     std::shared_ptr<PhaseQueue> phases_;
+    std::shared_ptr<const ScreenLock> lock_;
     std::mutex mutex_;
     std::condition_variable wake_;
     bool stopping_ = false;

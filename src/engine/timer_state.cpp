@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/saturating.h"
+
 namespace calmora {
 
 const char* phase_text(Phase phase) {
@@ -64,6 +66,19 @@ bool step(TimerState& state, uint64_t idle_reading) {
     state.idle_secs = idle_reading;
     const bool away = idle_reading >= state.idle_threshold;
     return state.phase == Phase::Break ? step_break(state, away) : step_active(state, away);
+}
+
+bool sleep_away(TimerState& s, uint64_t slept) {
+    s.idle = true;
+    if (s.phase == Phase::Break && s.on_break) {
+        s.break_elapsed = sat_add(s.break_elapsed, slept);
+        return false;
+    }
+    s.phase = Phase::Break;
+    s.on_break = true;
+    s.overtime = 0;
+    s.break_elapsed = slept;
+    return true;
 }
 
 Snapshot snapshot(const TimerState& s) {

@@ -52,6 +52,12 @@ struct SharedTimer {
 // One second of the phase rules; true exactly when it moved Active -> Break.
 bool step(TimerState& state, uint64_t idle_reading);
 
+// A sleep at least as long as the idle threshold: the person was away all
+// along, so a break begins with the sleep (or the break in progress goes on
+// with it in). No break window opens for it. True when it ended a session
+// or overtime.
+bool sleep_away(TimerState& state, uint64_t slept);
+
 Snapshot snapshot(const TimerState& state);
 
 // "active", "overtime" or "break".

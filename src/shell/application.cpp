@@ -18,9 +18,11 @@
 #include "bridge/settings_store.h"
 #include "db/stats.h"
 #include "engine/environment.h"
-#include "engine/exit_flush.h"
+#include "engine/phase_flush.h"
 #include "engine/instance_lock.h"
+#include "engine/sleep_guard.h"
 #include "engine/ticker_thread.h"
+#include "idle/lock_watch.h"
 #include "shell/display_loss.h"
 #include "shell/gl_drivers.h"
 #include "shell/gobject_ptr.h"
@@ -114,6 +116,8 @@ private:
     std::unique_ptr<ReleasableViews> views_;
     std::shared_ptr<UiTickerWindows> ticker_windows_;
     std::unique_ptr<TickerThread> ticker_;
+    std::unique_ptr<LockWatch> lock_watch_;
+    std::unique_ptr<SleepGuard> sleep_guard_;
 };
 
 void UiTickerWindows::post(std::function<void(App&)> work) {
@@ -249,10 +253,13 @@ void App::build_main_window() {
 
 void App::setup() {
     phases_ = std::make_shared<PhaseQueue>();
-    phases_->current = {"active", now_unix()};
+    phases_->current = {"active", now_unix(), std::nullopt};
     open_stats_db();
     ticker_windows_ = std::make_shared<UiTickerWindows>(this, windows_, views_->listening());
-    ticker_ = std::make_unique<TickerThread>(ticker_windows_, timer_, phases_, phase_log_);
+    auto screen_lock = std::make_shared<ScreenLock>();
+    lock_watch_ = std::make_unique<LockWatch>(screen_lock);
+    sleep_guard_ = std::make_unique<SleepGuard>([this] { flush_before_sleep(*phases_, phase_log_, now_unix()); });
+    ticker_ = std::make_unique<TickerThread>(ticker_windows_, timer_, phases_, phase_log_, std::move(screen_lock));
     if (GtkWindow* main = windows_.find("main")) hide_on_close(main);
 }
 
@@ -289,6 +296,8 @@ void App::watch_exit_signals() {
 // end. Then the ticker stops (its idle reading and the phase writer's
 // database wait are both short) and every settings store is saved once more.
 void App::final_exit() {
+    sleep_guard_.reset();
+    lock_watch_.reset();
     if (ticker_windows_) ticker_windows_->close();
     if (phases_) flush_final_phase(*phases_, phase_log_, now_unix());
     if (ticker_) ticker_->stop();

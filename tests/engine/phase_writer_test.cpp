@@ -10,7 +10,7 @@
 #include <algorithm>
 
 #include "db/sqlite_handles.h"
-#include "engine/exit_flush.h"
+#include "engine/phase_flush.h"
 #include "engine/ticker.h"
 #include "support/child_process.h"
 #include "support/log_capture.h"
@@ -66,12 +66,12 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(PhaseLog::open(path).has_value());
-        phases->current = {"active", 100};
+        phases->current = {"active", 100, std::nullopt};
     }
     void finish(const std::string& phase, int64_t started, int64_t ended) {
         {
             std::lock_guard lock(phases->mutex);
-            phases->unwritten.push_back({phase, started, ended});
+            phases->unwritten.push_back({phase, started, ended, std::nullopt});
         }
         phases->changed.notify_all();
     }
@@ -126,8 +126,8 @@ TEST_F(PhaseWriterTest, ExitFlushGivesUpOnALockedDatabaseAndSaysSo) {
 TEST_F(PhaseWriterTest, ExitFlushLeavesTheWritersRowInHandToIt) {
     {
         std::lock_guard lock(phases->mutex);
-        phases->unwritten.push_back({"active", 40, 100});
-        phases->unwritten.push_back({"break", 100, 110});
+        phases->unwritten.push_back({"active", 40, 100, std::nullopt});
+        phases->unwritten.push_back({"break", 100, 110, std::nullopt});
         phases->writing = true;  // as if the writer had the front row in hand
     }
     flush_final_phase(*phases, dir.path() / "calmora.db", 130, 100ms);

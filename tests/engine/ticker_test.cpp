@@ -3,16 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <nlohmann/json.hpp>
 
 #include "base/data_folder.h"
 #include "db/stats.h"
-#include "engine/exit_flush.h"
+#include "engine/phase_flush.h"
 #include "engine/phase_writer.h"
+#include "app/phase_rows.h"
 #include "support/child_process.h"
 #include "support/temp_dir.h"
 
 namespace calmora {
 namespace {
+
+using nlohmann::json;
 
 struct RecordingWindows : TickerWindows {
     int alerts = 0;
@@ -39,23 +43,32 @@ protected:
     std::shared_ptr<SharedTimer> timer = std::make_shared<SharedTimer>();
     std::shared_ptr<PhaseQueue> phases = std::make_shared<PhaseQueue>();
     int64_t now = 1'000'000;
+    BootClocks boot{5'000'000'000'000, 4'000'000'000'000};
     std::optional<PhaseTicker> ticker;
     std::optional<PhaseWriter> writer;
 
     void SetUp() override {
         timer->state.idle_threshold = 10;
         timer->state.remaining = 3;
-        phases->current = {"active", now};
+        phases->current = {"active", now, std::nullopt};
     }
     void start(bool with_db = true) {
         if (with_db) writer.emplace(phases, std::move(*open_phase_log(dir.path() / "calmora.db", now)));
-        ticker.emplace(windows, timer, phases, [this] { return now; });
+        ticker.emplace(windows, timer, phases, [this] { return now; }, [this] { return boot; });
     }
     // One second passes, then the tick runs with this idle reading.
     void tick(uint64_t reading) {
         ++now;
+        boot.boottime_ns += kSecondNs;
+        boot.monotonic_ns += kSecondNs;
         ticker->tick(reading);
     }
+    // The computer sleeps: the wall and boot-time clocks go on, the monotonic one stops.
+    void sleep(int64_t secs) {
+        now += secs;
+        boot.boottime_ns += secs * kSecondNs;
+    }
+    static constexpr int64_t kSecondNs = 1'000'000'000;
     // Once the writer has written every finished phase.
     Stats totals() {
         EXPECT_TRUE(test::eventually([&] {
@@ -166,6 +179,180 @@ TEST_F(TickerTest, ExitFlushWritesOnceAndClosesTheCursor) {
     EXPECT_EQ(totals().overtime_secs, now - 1 - overtime_start);
 }
 
+// Each stored row as "phase start+length", the start counted from `origin`.
+std::vector<std::string> stored_rows(const std::filesystem::path& db, int64_t origin) {
+    std::vector<std::string> rows;
+    for (const auto& row : test::phase_rows(db)) {
+        rows.push_back(row.phase + " " + std::to_string(row.started - origin) + "+" + std::to_string(row.duration));
+    }
+    return rows;
+}
+
+constexpr int64_t kNight = 8 * 60 * 60;
+
+enum class AtSleep { Active, OvertimeWithWindow, OvertimeDismissed, Break };
+
+struct LongSleepCase {
+    const char* name;
+    AtSleep at_sleep;
+    std::vector<std::string> rows;  // once the person is back, a second after the wake-up
+    int alerts;
+};
+
+class LongSleep : public TickerTest, public testing::WithParamInterface<LongSleepCase> {
+protected:
+    void reach(AtSleep at_sleep) {
+        switch (at_sleep) {
+            case AtSleep::Active: tick(0); break;
+            case AtSleep::OvertimeWithWindow:
+            case AtSleep::OvertimeDismissed:
+                for (int i = 0; i < 4; ++i) tick(0);  // overtime from the third second
+                if (at_sleep == AtSleep::OvertimeDismissed) {
+                    windows.alert_open = false;
+                    timer->state.dismissed = true;
+                }
+                break;
+            case AtSleep::Break:
+                tick(10);  // away: the break window opens as for any break
+                tick(11);
+                break;
+        }
+    }
+};
+
+// The phase in progress ends when the sleep began, the sleep is a break, and
+// the person is on a break at wake-up: no window opens for it, one that was
+// open stays and shows the break, and the first input starts a session.
+TEST_P(LongSleep, IsABreakFromTheMomentItBegan) {
+    const auto& c = GetParam();
+    const int64_t origin = now;
+    start();
+    reach(c.at_sleep);
+    testing::internal::CaptureStderr();
+    sleep(kNight);
+    tick(12);  // the wake-up's tick; the idle counter missed the night
+    const auto err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("[calmora] sleep: asleep 28800s — counted as a break"), std::string::npos) << err;
+    const auto awake = json::parse(windows.ticks.back());
+    EXPECT_EQ(awake["phase"], "break");
+    EXPECT_TRUE(awake["onBreak"]);
+    EXPECT_GE(awake["idleSecs"], kNight);
+    EXPECT_EQ(windows.alerts, c.alerts);
+
+    tick(0);  // back
+    EXPECT_EQ(json::parse(windows.ticks.back())["phase"], "active");
+    totals();
+    EXPECT_EQ(stored_rows(dir.path() / "calmora.db", origin), c.rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Phases, LongSleep,
+    testing::Values(
+        LongSleepCase{"Active", AtSleep::Active, {"active 0+2", "break 2+28801"}, 0},
+        LongSleepCase{"OvertimeWithWindow", AtSleep::OvertimeWithWindow,
+                      {"active 0+3", "overtime 3+2", "break 5+28801"}, 1},
+        LongSleepCase{"OvertimeDismissed", AtSleep::OvertimeDismissed, {"active 0+3", "overtime 3+2", "break 5+28801"},
+                      1},
+        LongSleepCase{"Break", AtSleep::Break, {"active 0+1", "break 1+28803"}, 1}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(TickerTest, AShortSleepIsIdleTimeUntilInput) {
+    timer->state.remaining = 100;
+    start();
+    tick(0);
+    testing::internal::CaptureStderr();
+    sleep(6);
+    tick(1);
+    const auto err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("[calmora] sleep: asleep 6s — shorter than the idle threshold (10s), counted as idle time\n"),
+              std::string::npos)
+        << err;
+    auto snap = json::parse(windows.ticks.back());
+    EXPECT_EQ(snap["phase"], "active");
+    EXPECT_EQ(snap["idleSecs"], 7);
+    EXPECT_EQ(snap["remaining"], 98);  // the sleep took nothing off the session
+    tick(2);
+    EXPECT_EQ(json::parse(windows.ticks.back())["idleSecs"], 8);
+    tick(0);  // input: the sleep no longer counts
+    EXPECT_EQ(json::parse(windows.ticks.back())["idleSecs"], 0);
+
+    sleep(6);
+    tick(5);  // 5 idle seconds and 6 asleep pass the threshold: a break like any other
+    EXPECT_EQ(json::parse(windows.ticks.back())["phase"], "break");
+    EXPECT_EQ(windows.alerts, 1);
+}
+
+TEST_F(TickerTest, AWallClockSetForwardIsNoSleep) {
+    timer->state.remaining = 100;
+    start();
+    tick(0);
+    testing::internal::CaptureStderr();
+    now += kNight;  // NTP or a person moved the clock; the computer stayed awake
+    tick(1);
+    tick(2);
+    const auto err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.find("sleep:"), std::string::npos) << err;
+    const auto snap = json::parse(windows.ticks.back());
+    EXPECT_EQ(snap["phase"], "active");
+    EXPECT_EQ(snap["idleSecs"], 2);
+    EXPECT_EQ(snap["remaining"], 97);
+}
+
+// Across midnight, the night lands in no day's focus time: the session's
+// row ends before midnight and today's totals hold no active or overtime.
+TEST_F(TickerTest, ASleepAcrossMidnightLeavesTodayWithoutFocus) {
+    const int64_t midnight = now + 3600;
+    timer->state.remaining = 3000;
+    start();
+    tick(0);
+    sleep(kNight);
+    tick(0);  // woken by a key at about seven in the morning, then typing on
+    tick(0);
+    tick(0);
+    totals();
+    const auto rows = test::phase_rows(dir.path() / "calmora.db");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_LT(rows[0].ended, midnight);
+    EXPECT_EQ(rows[1].phase, "break");
+    EXPECT_GT(rows[1].ended, midnight);
+    const auto today = PhaseLog::open(dir.file("calmora.db"))->totals_since(midnight);
+    EXPECT_EQ(today->active_secs + today->overtime_secs, 0);
+}
+
+// Before a sleep the phase in progress is on disk; however it ends later,
+// it stays one row, with its end moved.
+enum class ThenWhat { GoesAway, SleepsLong, ProgramEnds };
+
+class WrittenBeforeSleep : public TickerTest, public testing::WithParamInterface<ThenWhat> {};
+
+TEST_P(WrittenBeforeSleep, StaysOneRow) {
+    timer->state.remaining = 100;
+    const int64_t origin = now;
+    start();
+    tick(0);
+    tick(0);
+    testing::internal::CaptureStderr();
+    flush_before_sleep(*phases, dir.path() / "calmora.db", now);
+    const auto err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("[calmora] sleep: phase in progress 'active' (2s) written before the sleep\n"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(stored_rows(dir.path() / "calmora.db", origin), std::vector<std::string>{"active 0+2"});
+    switch (GetParam()) {
+        case ThenWhat::GoesAway: tick(10); break;
+        case ThenWhat::SleepsLong:
+            sleep(kNight);
+            tick(10);  // the sleep began a second after the flush
+            break;
+        case ThenWhat::ProgramEnds: flush_final_phase(*phases, dir.path() / "calmora.db", now + 1); break;
+    }
+    totals();
+    EXPECT_EQ(stored_rows(dir.path() / "calmora.db", origin), std::vector<std::string>{"active 0+3"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, WrittenBeforeSleep,
+                         testing::Values(ThenWhat::GoesAway, ThenWhat::SleepsLong, ThenWhat::ProgramEnds));
+
 TEST(ExitFlush, SkipsEmptyPhasesAndReportsMissingStorage) {
     test::TempDir dir;
     const struct {
@@ -182,7 +369,7 @@ TEST(ExitFlush, SkipsEmptyPhasesAndReportsMissingStorage) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         PhaseQueue phases;
-        phases.current = {"active", c.started};
+        phases.current = {"active", c.started, std::nullopt};
         testing::internal::CaptureStderr();
         flush_final_phase(phases, phase_log_path(c.data_dir), c.now);
         const auto err = testing::internal::GetCapturedStderr();

@@ -42,7 +42,7 @@ protected:
 
     void SetUp() override {
         env.set("DBUS_SESSION_BUS_ADDRESS", bus.address()).unset("WAYLAND_DISPLAY");
-        phases->current = {"active", 0};
+        phases->current = {"active", 0, std::nullopt};
     }
 };
 
@@ -52,7 +52,7 @@ TEST_F(TickerThreadTest, TicksUntilStoppedAndNothingAfter) {
     std::vector<std::string> lines;
     {
         const auto captured = test::capture_log([&] {
-            TickerThread ticker(windows, timer, phases, data.path() / "calmora.db");
+            TickerThread ticker(windows, timer, phases, data.path() / "calmora.db", std::make_shared<ScreenLock>());
             ASSERT_TRUE(test::eventually([&] { return windows->ticks >= 2; }));
             ticker.stop();
             const int at_stop = windows->ticks;
@@ -71,7 +71,7 @@ TEST_F(TickerThreadTest, AFailedTickIsSaidOnceAndTheNextTickComes) {
     env.set("DISPLAY", xvfb.display());
     windows->failing = 3;
     const auto lines = test::capture_log([&] {
-        TickerThread ticker(windows, timer, phases, data.path() / "calmora.db");
+        TickerThread ticker(windows, timer, phases, data.path() / "calmora.db", std::make_shared<ScreenLock>());
         ASSERT_TRUE(test::eventually([&] { return windows->ticks >= 2; }));
     });
     EXPECT_EQ(std::ranges::count(lines, "tick failed: the pages are gone — ticking on"), 1);
@@ -81,7 +81,7 @@ TEST_F(TickerThreadTest, AFailedTickIsSaidOnceAndTheNextTickComes) {
 TEST_F(TickerThreadTest, NoSourceShowsTheNoticeAndHalts) {
     env.set("DISPLAY", ":9999");  // no such server
     const auto lines = test::capture_log([&] {
-        TickerThread ticker(windows, timer, phases, data.path() / "calmora.db");
+        TickerThread ticker(windows, timer, phases, data.path() / "calmora.db", std::make_shared<ScreenLock>());
         ASSERT_TRUE(test::eventually([&] { return windows->unsupported == 1; }));
     });
     EXPECT_NE(std::ranges::find(lines,

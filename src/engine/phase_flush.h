@@ -18,4 +18,12 @@ namespace calmora {
 void flush_final_phase(PhaseQueue& phases, const std::expected<std::filesystem::path, std::string>& log_path,
                        int64_t now, std::chrono::milliseconds patience = std::chrono::milliseconds(700));
 
+// Before the computer sleeps, writes the finished phases still waiting and
+// the phase in progress up to `now`, so that a battery that runs out in the
+// sleep loses nothing. The phase goes on: the row that ends it later moves
+// the end of the row written here. Bounded like the exit flush, as the
+// computer sleeps a few seconds after asking.
+void flush_before_sleep(PhaseQueue& phases, const std::expected<std::filesystem::path, std::string>& log_path,
+                        int64_t now, std::chrono::milliseconds patience = std::chrono::milliseconds(1500));
+
 }  // namespace calmora

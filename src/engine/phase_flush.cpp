@@ -1,4 +1,4 @@
-#include "engine/exit_flush.h"
+#include "engine/phase_flush.h"
 
 #include <optional>
 #include <thread>
@@ -6,6 +6,7 @@
 
 #include "base/log.h"
 #include "db/phase_log.h"
+#include "engine/phase_writer.h"
 
 namespace calmora {
 
@@ -24,15 +25,16 @@ std::vector<PhaseRow> close_queue(PhaseQueue& shared, int64_t now, Deadline dead
     const auto first = shared.unwritten.begin() + (shared.writing ? 1 : 0);
     std::vector<PhaseRow> kept(first, shared.unwritten.end());
     shared.unwritten.erase(first, shared.unwritten.end());
-    if (now > shared.current.started) final_row = PhaseRow{shared.current.phase, shared.current.started, now};
+    const auto& current = shared.current;
+    if (now > current.started) final_row = PhaseRow{current.phase, current.started, now, current.row_id};
     shared.changed.notify_all();
     return kept;
 }
 
 // Tries again while the database is held by someone else, up to the deadline.
-std::expected<void, std::string> write_row(PhaseLog& db, const PhaseRow& row, Deadline deadline) {
+std::expected<int64_t, std::string> write_row(PhaseLog& db, const PhaseRow& row, Deadline deadline) {
     for (;;) {
-        auto written = db.log_phase(row.phase, row.started, row.ended);
+        auto written = store_row(db, row);
         if (written || std::chrono::steady_clock::now() >= deadline) return written;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -68,6 +70,50 @@ void flush_final_phase(PhaseQueue& shared, const std::expected<std::filesystem::
     } else {
         logf("exit flush: could not write final phase '{}' ({}s) — {}", final_row->phase, seconds, written.error());
     }
+}
+
+namespace {
+
+// Holds the queue while it writes: the writer and the ticker wait, as
+// nothing they do matters more than these rows before a sleep.
+void write_queue_ahead(PhaseQueue& shared, PhaseLog& db, int64_t now, Deadline deadline) {
+    std::unique_lock lock(shared.mutex);
+    if (shared.closed) return;
+    if (!shared.changed.wait_until(lock, deadline, [&] { return !shared.writing; })) {
+        emit_log("sleep: the phase writer is still busy — nothing written before the sleep");
+        return;
+    }
+    for (; !shared.unwritten.empty(); shared.unwritten.pop_front(), ++shared.written) {
+        const auto& row = shared.unwritten.front();
+        if (auto written = write_row(db, row, deadline); !written) {
+            logf("sleep: could not write phase '{}' before the sleep — {}", row.phase, written.error());
+            return;
+        }
+    }
+    auto& current = shared.current;
+    if (now <= current.started) return;
+    const auto id = write_row(db, PhaseRow{current.phase, current.started, now, current.row_id}, deadline);
+    if (id) {
+        current.row_id = *id;
+        logf("sleep: phase in progress '{}' ({}s) written before the sleep", current.phase, now - current.started);
+    } else {
+        logf("sleep: could not write the phase in progress before the sleep — {}", id.error());
+    }
+}
+
+}  // namespace
+
+void flush_before_sleep(PhaseQueue& shared, const std::expected<std::filesystem::path, std::string>& log_path,
+                        int64_t now, std::chrono::milliseconds patience) {
+    const Deadline deadline = std::chrono::steady_clock::now() + patience;
+    if (!log_path) return;  // said at start-up: no phase is stored at all
+    auto db = PhaseLog::open(log_path->string());
+    if (!db) {
+        logf("sleep: DB open failed before the sleep: {}", db.error());
+        return;
+    }
+    write_queue_ahead(shared, *db, now, deadline);
+    shared.changed.notify_all();
 }
 
 }  // namespace calmora

@@ -1,0 +1,33 @@
+#include "engine/sleep_watch.h"
+
+#include <time.h>
+
+namespace calmora {
+
+namespace {
+
+int64_t read_ns(clockid_t clock) {
+    timespec ts{};
+    clock_gettime(clock, &ts);
+    return int64_t{ts.tv_sec} * 1'000'000'000 + ts.tv_nsec;
+}
+
+}  // namespace
+
+BootClocks read_boot_clocks() {
+    // Boot time first: a sleep between the two readings then shows at the next tick.
+    const int64_t boottime = read_ns(CLOCK_BOOTTIME);
+    return BootClocks{boottime, read_ns(CLOCK_MONOTONIC)};
+}
+
+uint64_t SleepWatch::slept(BootClocks now) {
+    constexpr int64_t kSecond = 1'000'000'000;
+    const int64_t gap = now.boottime_ns - now.monotonic_ns;
+    // The gap only grows; readings taken out of order are not a sleep.
+    if (gap <= counted_gap_ns_) return 0;
+    const int64_t whole = (gap - counted_gap_ns_) / kSecond;
+    counted_gap_ns_ += whole * kSecond;
+    return static_cast<uint64_t>(whole);
+}
+
+}  // namespace calmora
