@@ -2,13 +2,15 @@
 
 #include <time.h>
 
+#include "base/clock.h"
+
 namespace calmora {
 
 namespace {
 
-int64_t read_ns(clockid_t clock) {
+int64_t monotonic_ns() {
     timespec ts{};
-    clock_gettime(clock, &ts);
+    clock_gettime(CLOCK_MONOTONIC, &ts);
     return int64_t{ts.tv_sec} * 1'000'000'000 + ts.tv_nsec;
 }
 
@@ -16,8 +18,8 @@ int64_t read_ns(clockid_t clock) {
 
 BootClocks read_boot_clocks() {
     // Boot time first: a sleep between the two readings then shows at the next tick.
-    const int64_t boottime = read_ns(CLOCK_BOOTTIME);
-    return BootClocks{boottime, read_ns(CLOCK_MONOTONIC)};
+    const int64_t boottime = boot_time_ns();
+    return BootClocks{boottime, monotonic_ns()};
 }
 
 uint64_t SleepWatch::slept(BootClocks now) {

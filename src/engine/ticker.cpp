@@ -55,9 +55,9 @@ PhaseTicker::PhaseTicker(TickerWindows& windows, std::shared_ptr<SharedTimer> ti
       boot_clocks_(std::move(boot_clocks)),
       sleep_(boot_clocks_()) {}
 
-void PhaseTicker::tick(uint64_t idle_reading) {
+void PhaseTicker::tick(uint64_t idle_reading, std::optional<uint64_t> locked_for) {
     const uint64_t slept = sleep_.slept(boot_clocks_());
-    const uint64_t reading = credit_.reading(idle_reading, slept);
+    const uint64_t reading = locked_idle_.reading(credit_.reading(idle_reading, slept), locked_for);
     bool went_active_to_break;
     bool asleep_away = false;
     std::string before_sleep;

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "db/phase_log.h"
+#include "engine/locked_idle.h"
 #include "engine/phase_queue.h"
 #include "engine/sleep_credit.h"
 #include "engine/sleep_watch.h"
@@ -37,13 +38,15 @@ using Clock = std::function<int64_t()>;
 // applies retention. `log_path` carries the data folder's error when there is none.
 std::optional<PhaseLog> open_phase_log(const std::expected<std::filesystem::path, std::string>& log_path, int64_t now);
 
-// One tick after the idle reading: the time asleep since the last tick,
-// timer rules, phase row (queued for the phase writer), break window, "tick".
+// One tick after the idle reading: the time asleep since the last tick and
+// the lock screen added to it, timer rules, phase row (queued for the phase
+// writer), break window, "tick".
 class PhaseTicker {
 public:
     PhaseTicker(TickerWindows& windows, std::shared_ptr<SharedTimer> timer, std::shared_ptr<PhaseQueue> phases,
                 Clock clock, BootClockSource boot_clocks);
-    void tick(uint64_t idle_reading);
+    // `locked_for`: seconds since the screen was locked, nothing while unlocked.
+    void tick(uint64_t idle_reading, std::optional<uint64_t> locked_for = std::nullopt);
 
 private:
     // The count of stored rows that includes the one just finished, if any.
@@ -60,6 +63,7 @@ private:
     BootClockSource boot_clocks_;
     SleepWatch sleep_;
     SleepCredit credit_;
+    LockedIdle locked_idle_;
 };
 
 }  // namespace calmora

@@ -1,6 +1,5 @@
 #include "engine/ticker_thread.h"
 
-#include <algorithm>
 #include <chrono>
 
 #include "base/clock.h"
@@ -72,8 +71,8 @@ void TickerThread::tick_forever(std::expected<std::filesystem::path, std::string
     TickSchedule schedule(std::chrono::steady_clock::now());
     while (sleep_until(schedule.next(std::chrono::steady_clock::now()))) {
         try {
-            const auto locked = lock_->seconds_locked(std::chrono::steady_clock::now());
-            ticker.tick(std::max(detector.idle_seconds(), locked));
+            const uint64_t idle = detector.idle_seconds();
+            ticker.tick(idle, lock_->seconds_locked(boot_time_ns()));
             failures.passed();
         } catch (const std::exception& error) {
             failures.failed(error.what());

@@ -1,7 +1,7 @@
 #pragma once
 // The ticker thread: probes the idle sources, opens its phase log, then
-// ticks on whole seconds of the monotonic clock until stopped. While the
-// screen is locked, the idle reading is never less than the time since. `stop` wakes
+// ticks on whole seconds of the monotonic clock until stopped, with the
+// idle reading and what the lock screen's watchers heard. `stop` wakes
 // it and waits for it, so that nothing it does can outlive the windows it
 // talks to.
 

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "base/clock.h"
 #include "base/log.h"
 #include "base/outside_text.h"
 #include "idle/bus_watch.h"
@@ -36,7 +37,7 @@ struct LockWatch::State {
 
     ~State() { g_object_unref(cancel); }
 
-    void said(LockSource source, bool locked) { lock->set(source, locked, std::chrono::steady_clock::now()); }
+    void said(LockSource source, bool locked) { lock->set(source, locked, boot_time_ns()); }
 };
 
 namespace {

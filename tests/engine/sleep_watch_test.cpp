@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "engine/locked_idle.h"
 #include "engine/sleep_credit.h"
 
 namespace calmora {
@@ -53,6 +54,20 @@ TEST(SleepCredit, AddsTheSleepToReadingsUntilInput) {
         SleepCredit credit;
         for (const auto& step : c.steps) EXPECT_EQ(credit.reading(step.reading, step.slept), step.expected);
     }
+}
+
+// The screen locked with the idle time at 100 s: input on the lock screen
+// (readings of 0) takes nothing off it; unlocked, the readings count again.
+TEST(LockedIdle, HoldsTheIdleTimeFromTheLockOn) {
+    LockedIdle idle;
+    struct Step {
+        uint64_t reading;
+        std::optional<uint64_t> locked_for;
+        uint64_t expected;
+    };
+    const std::vector<Step> steps = {
+        {100, std::nullopt, 100}, {101, 0, 101}, {0, 1, 101}, {0, 600, 700}, {900, 601, 900}, {0, std::nullopt, 0}};
+    for (const auto& step : steps) EXPECT_EQ(idle.reading(step.reading, step.locked_for), step.expected);
 }
 
 }  // namespace

@@ -22,18 +22,19 @@ using Clock = std::chrono::steady_clock;
 
 TEST(ScreenLock, IsLockedWhileAnySourceSaysSo) {
     ScreenLock lock;
-    const auto t0 = Clock::now();
+    constexpr int64_t t0 = 7'000'000'000'000;
+    constexpr int64_t s = 1'000'000'000;
     std::vector<std::string> lines;
     lines = test::capture_log([&] {
-        EXPECT_EQ(lock.seconds_locked(t0), 0u);
+        EXPECT_EQ(lock.seconds_locked(t0), std::nullopt);
         lock.set(LockSource::Logind, true, t0);
-        lock.set(LockSource::GnomeScreenSaver, true, t0 + 5s);  // already locked: counts from the first
-        EXPECT_EQ(lock.seconds_locked(t0 + 30s), 30u);
-        lock.set(LockSource::Logind, false, t0 + 40s);
-        EXPECT_EQ(lock.seconds_locked(t0 + 41s), 41u);
-        lock.set(LockSource::GnomeScreenSaver, false, t0 + 50s);
-        EXPECT_EQ(lock.seconds_locked(t0 + 60s), 0u);
-        lock.set(LockSource::FreedesktopScreenSaver, false, t0 + 61s);  // unlocked twice: said once
+        lock.set(LockSource::GnomeScreenSaver, true, t0 + 5 * s);  // already locked: counts from the first
+        EXPECT_EQ(lock.seconds_locked(t0 + 30 * s + s / 2), 30u);
+        lock.set(LockSource::Logind, false, t0 + 40 * s);
+        EXPECT_EQ(lock.seconds_locked(t0 + 41 * s), 41u);
+        lock.set(LockSource::GnomeScreenSaver, false, t0 + 50 * s);
+        EXPECT_EQ(lock.seconds_locked(t0 + 60 * s), std::nullopt);
+        lock.set(LockSource::FreedesktopScreenSaver, false, t0 + 61 * s);  // unlocked twice: said once
     });
     EXPECT_EQ(lines, (std::vector<std::string>{
                          "lock: the screen is locked (logind) — input on the lock screen does not end a break",
@@ -63,7 +64,7 @@ protected:
         }
         return true;
     }
-    bool locked() { return lock->seconds_locked(Clock::now() + 1h) > 0; }
+    bool locked() { return lock->seconds_locked(0).has_value(); }
 };
 
 TEST_F(LockWatchTest, FollowsTheLogindSessionAndTheScreenSaver) {
