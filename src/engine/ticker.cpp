@@ -15,13 +15,30 @@ namespace {
 constexpr int kRetentionDays = 180;
 constexpr int64_t kRetentionSecs = int64_t{kRetentionDays} * 24 * 60 * 60;
 
-void say_sleep(uint64_t slept, bool away, const std::string& phase_before, uint64_t threshold) {
-    if (!away) {
-        logf("sleep: asleep {}s — shorter than the idle threshold ({}s), counted as idle time", slept, threshold);
-    } else if (phase_before == "break") {
-        logf("sleep: asleep {}s — counted as a break; the break goes on", slept);
+// What a tick found of a sleep since the tick before.
+struct SleepSeen {
+    uint64_t slept = 0;
+    bool away = false;  // long enough to be a break
+    std::string phase_before;
+};
+
+// Under the timer's lock.
+SleepSeen apply_sleep(TimerState& state, uint64_t slept) {
+    if (slept == 0) return {};
+    SleepSeen seen{slept, slept >= state.idle_threshold, logical_phase(snapshot(state))};
+    if (seen.away) sleep_away(state, slept);
+    return seen;
+}
+
+void say_sleep(const SleepSeen& seen, uint64_t threshold) {
+    if (!seen.away) {
+        logf("sleep: asleep {}s — shorter than the idle threshold ({}s), counted as idle time", seen.slept,
+             threshold);
+    } else if (seen.phase_before == "break") {
+        logf("sleep: asleep {}s — counted as a break; the break goes on", seen.slept);
     } else {
-        logf("sleep: asleep {}s — counted as a break; the {} phase ended when the sleep began", slept, phase_before);
+        logf("sleep: asleep {}s — counted as a break; the {} phase ended when the sleep began", seen.slept,
+             seen.phase_before);
     }
 }
 
@@ -59,19 +76,14 @@ void PhaseTicker::tick(uint64_t idle_reading, std::optional<uint64_t> locked_for
     const uint64_t slept = sleep_.slept(boot_clocks_());
     const uint64_t reading = locked_idle_.reading(credit_.reading(idle_reading, slept), locked_for);
     bool went_active_to_break;
-    bool asleep_away = false;
-    std::string before_sleep;
+    SleepSeen sleep;
     Snapshot snap;
     bool dismissed;
     std::optional<int64_t> snooze_until;
     {
         std::lock_guard lock(timer_->mutex);
         auto& state = timer_->state;
-        if (slept > 0) {
-            before_sleep = logical_phase(snapshot(state));
-            asleep_away = slept >= state.idle_threshold;
-            if (asleep_away) sleep_away(state, slept);
-        }
+        sleep = apply_sleep(state, slept);
         went_active_to_break = step(state, reading);
         snap = snapshot(state);
         dismissed = state.dismissed;
@@ -79,8 +91,8 @@ void PhaseTicker::tick(uint64_t idle_reading, std::optional<uint64_t> locked_for
     }
     const auto phase = logical_phase(snap);
     std::optional<int64_t> sleep_began;
-    if (slept > 0) say_sleep(slept, asleep_away, before_sleep, snap.idle_threshold);
-    if (asleep_away) sleep_began = sat_sub(clock_(), static_cast<int64_t>(std::min<uint64_t>(slept, INT64_MAX)));
+    if (sleep.slept > 0) say_sleep(sleep, snap.idle_threshold);
+    if (sleep.away) sleep_began = sat_sub(clock_(), static_cast<int64_t>(std::min<uint64_t>(slept, INT64_MAX)));
     if (const auto rows = log_phase_change(phase, sleep_began)) wait_until_stored(*rows);
     decide_break_window(went_active_to_break, snap, dismissed, snooze_until);
     windows_.emit_tick(snap.to_json(), phase);
@@ -88,8 +100,7 @@ void PhaseTicker::tick(uint64_t idle_reading, std::optional<uint64_t> locked_for
 
 // The finished phase is queued, never written here: a database held by
 // another process must not hold up the timer.
-std::optional<uint64_t> PhaseTicker::log_phase_change(const std::string& phase,
-                                                              std::optional<int64_t> sleep_began) {
+std::optional<uint64_t> PhaseTicker::log_phase_change(const std::string& phase, std::optional<int64_t> sleep_began) {
     uint64_t rows = 0;
     {
         std::lock_guard lock(phases_->mutex);

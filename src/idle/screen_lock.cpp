@@ -30,7 +30,8 @@ void ScreenLock::set(LockSource source, bool locked, int64_t boot_ns) {
         logf("lock: the screen is locked ({}) — input on the lock screen does not end a break",
              lock_source_name(source));
     } else if (was_locked && locked_by_.none()) {
-        logf("lock: the screen is unlocked ({}) after {}s", lock_source_name(source), whole_seconds(since_ns_, boot_ns));
+        logf("lock: the screen is unlocked ({}) after {}s", lock_source_name(source),
+             whole_seconds(since_ns_, boot_ns));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "idle/fake_mutter.h"
 
 #include <stdexcept>
+#include <utility>
 
 namespace calmora::test {
 
@@ -84,6 +85,11 @@ void FakeMutter::stop_answering() {
     silent_ = true;
 }
 
+void FakeMutter::answer_after(std::chrono::milliseconds delay) {
+    std::lock_guard lock(mutex_);
+    delay_ = delay;
+}
+
 std::vector<std::string> FakeMutter::callers() const {
     std::lock_guard lock(mutex_);
     return callers_;
@@ -97,21 +103,53 @@ GVariant* FakeMutter::reply_body(const gchar* sender) {
 }
 
 // Answers with a hand-made reply, which may break the declared signature
-// (GDBus refuses to send such a reply through the invocation).
-void FakeMutter::handle_method_call(GDBusConnection* connection, const gchar* sender, const gchar*, const gchar*,
-                                    const gchar*, GVariant*, GDBusMethodInvocation* invocation, gpointer self) {
+// (GDBus refuses to send such a reply through the invocation). Takes the
+// invocation's reference.
+void FakeMutter::answer(GDBusMethodInvocation* invocation) {
+    g_autoptr(GDBusMessage) reply = g_dbus_message_new_method_reply(g_dbus_method_invocation_get_message(invocation));
+    g_dbus_message_set_body(reply, reply_body(g_dbus_method_invocation_get_sender(invocation)));
+    g_dbus_connection_send_message(g_dbus_method_invocation_get_connection(invocation), reply,
+                                   G_DBUS_SEND_MESSAGE_FLAGS_NONE, nullptr, nullptr);
+    g_object_unref(invocation);
+}
+
+void FakeMutter::handle_method_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*,
+                                    GDBusMethodInvocation* invocation, gpointer self) {
     auto* mutter = static_cast<FakeMutter*>(self);
+    std::chrono::milliseconds delay;
     {
         std::lock_guard lock(mutter->mutex_);
         if (mutter->silent_) {
             mutter->unanswered_.push_back(invocation);
             return;
         }
+        delay = mutter->delay_;
     }
-    g_autoptr(GDBusMessage) reply = g_dbus_message_new_method_reply(g_dbus_method_invocation_get_message(invocation));
-    g_dbus_message_set_body(reply, static_cast<FakeMutter*>(self)->reply_body(sender));
-    g_dbus_connection_send_message(connection, reply, G_DBUS_SEND_MESSAGE_FLAGS_NONE, nullptr, nullptr);
-    g_object_unref(invocation);
+    if (delay.count() == 0) {
+        mutter->answer(invocation);
+        return;
+    }
+    struct Later {
+        FakeMutter* mutter;
+        GDBusMethodInvocation* invocation;
+    };
+    GSource* later = g_timeout_source_new(static_cast<guint>(delay.count()));
+    g_source_set_callback(
+        later,
+        [](gpointer data) {
+            auto* call = static_cast<Later*>(data);
+            call->mutter->answer(std::exchange(call->invocation, nullptr));
+            return G_SOURCE_REMOVE;
+        },
+        new Later{mutter, invocation},
+        [](gpointer data) {
+            // A call still waiting when the fake ends goes unanswered.
+            auto* call = static_cast<Later*>(data);
+            if (call->invocation) g_object_unref(call->invocation);
+            delete call;
+        });
+    g_source_attach(later, mutter->context_.get());
+    g_source_unref(later);
 }
 
 }  // namespace calmora::test

@@ -5,6 +5,7 @@
 
 #include <gio/gio.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -29,6 +30,8 @@ public:
     void reply_wrong_type();
     // From now on take calls and never answer them, as a hung service does.
     void stop_answering();
+    // From now on answer each call this long after it came, as a busy service does.
+    void answer_after(std::chrono::milliseconds delay);
 
     // The unique bus name of every caller so far, one entry per call.
     std::vector<std::string> callers() const;
@@ -37,6 +40,7 @@ private:
     static void handle_method_call(GDBusConnection*, const gchar* sender, const gchar*, const gchar*,
                                    const gchar*, GVariant*, GDBusMethodInvocation* invocation, gpointer self);
     GVariant* reply_body(const gchar* sender);
+    void answer(GDBusMethodInvocation* invocation);
 
     std::unique_ptr<GMainContext, decltype(&g_main_context_unref)> context_{g_main_context_new(),
                                                                             g_main_context_unref};
@@ -48,6 +52,7 @@ private:
     uint64_t millis_ = 0;
     bool wrong_type_ = false;
     bool silent_ = false;
+    std::chrono::milliseconds delay_{0};
     std::vector<std::string> callers_;
     std::vector<GDBusMethodInvocation*> unanswered_;
 };

@@ -95,7 +95,8 @@ TEST_F(LockWatchTest, FollowsTheLogindSessionAndTheScreenSaver) {
     EXPECT_TRUE(has("lock: following the lock screen through logind (/org/freedesktop/login1/session/c1)"));
     EXPECT_TRUE(has("lock: following the lock screen through org.gnome.ScreenSaver"));
     EXPECT_TRUE(has("lock: the screen is locked (logind) — input on the lock screen does not end a break"));
-    EXPECT_TRUE(has("lock: the screen is locked (org.gnome.ScreenSaver) — input on the lock screen does not end a break"));
+    EXPECT_TRUE(
+        has("lock: the screen is locked (org.gnome.ScreenSaver) — input on the lock screen does not end a break"));
 }
 
 // No logind, no screen saver, no system bus at all: never locked, nothing
