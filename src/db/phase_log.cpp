@@ -22,6 +22,7 @@ constexpr const char* kInsert =
     "INSERT INTO phases (phase, started, ended, duration) VALUES (?1, ?2, ?3, ?4)";
 constexpr const char* kEnd =
     "UPDATE phases SET ended = ?1, duration = ?2 WHERE id = ?3 AND phase = ?4 AND started = ?5";
+constexpr const char* kForget = "DELETE FROM phases WHERE id = ?1 AND phase = ?2 AND started = ?3";
 constexpr const char* kPrune = "DELETE FROM phases WHERE ended < ?1";
 constexpr const char* kTotals =
     "SELECT phase, COALESCE(SUM(duration), 0), COUNT(*)\n"
@@ -115,6 +116,19 @@ std::expected<bool, std::string> PhaseLog::end_phase(int64_t id, const std::stri
                        sqlite3_bind_int64(s, 5, started) == SQLITE_OK;
     if (!bound || sqlite3_step(s) != SQLITE_DONE) return std::unexpected(error_text());
     return sqlite3_changes64(conn_.get()) > 0;
+}
+
+std::expected<void, std::string> PhaseLog::forget_phase(int64_t id, const std::string& phase, int64_t started) {
+    auto stmt = prepare(kForget);
+    if (!stmt) return std::unexpected(stmt.error());
+    sqlite3_stmt* s = stmt->get();
+    if (phase.size() > kMaxPhaseNameBytes) return std::unexpected("phase name too long");
+    const bool bound = sqlite3_bind_int64(s, 1, id) == SQLITE_OK &&
+                       sqlite3_bind_text(s, 2, phase.data(), static_cast<int>(phase.size()), SQLITE_TRANSIENT) ==
+                           SQLITE_OK &&
+                       sqlite3_bind_int64(s, 3, started) == SQLITE_OK;
+    if (!bound || sqlite3_step(s) != SQLITE_DONE) return std::unexpected(error_text());
+    return {};
 }
 
 uint64_t PhaseLog::prune_before(int64_t cutoff) {

@@ -39,6 +39,9 @@ public:
     // progress; false when that row is no longer there.
     std::expected<bool, std::string> end_phase(int64_t id, const std::string& phase, int64_t started, int64_t ended);
 
+    // Removes such a row again, while its phase goes on.
+    std::expected<void, std::string> forget_phase(int64_t id, const std::string& phase, int64_t started);
+
     // Deletes rows that ended before `cutoff`; 0 after a (logged) failure.
     uint64_t prune_before(int64_t cutoff);
 

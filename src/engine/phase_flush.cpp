@@ -116,4 +116,24 @@ void flush_before_sleep(PhaseQueue& shared, const std::expected<std::filesystem:
     shared.changed.notify_all();
 }
 
+void take_back_after_sleep(PhaseQueue& shared, const std::expected<std::filesystem::path, std::string>& log_path,
+                           std::chrono::milliseconds patience) {
+    const Deadline deadline = std::chrono::steady_clock::now() + patience;
+    {
+        std::lock_guard lock(shared.mutex);
+        if (shared.closed || !shared.current.row_id || !log_path) return;
+    }
+    auto db = PhaseLog::open(log_path->string());
+    if (!db) return;  // the row stays; the phase's end moves it
+    std::lock_guard lock(shared.mutex);
+    auto& current = shared.current;
+    if (shared.closed || !current.row_id) return;
+    for (;;) {
+        if (db->forget_phase(*current.row_id, current.phase, current.started)) break;
+        if (std::chrono::steady_clock::now() >= deadline) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    current.row_id.reset();
+}
+
 }  // namespace calmora

@@ -22,6 +22,7 @@ constexpr const char* kLogindManager = "org.freedesktop.login1.Manager";
 
 struct SleepGuard::State {
     std::function<void()> before_sleep;
+    std::function<void()> after_wake;
     GCancellable* cancel = g_cancellable_new();
     BusConnection bus;
     guint subscription = 0;
@@ -75,6 +76,7 @@ void on_prepare_for_sleep(GDBusConnection*, const gchar*, const gchar*, const gc
     const auto& state = *static_cast<std::shared_ptr<State>*>(data);
     if (!going) {
         emit_log("sleep: logind says the computer is awake again");
+        state->after_wake();
         take_inhibitor(state);
         return;
     }
@@ -104,8 +106,10 @@ void on_connected(GObject*, GAsyncResult* result, gpointer data) {
 
 }  // namespace
 
-SleepGuard::SleepGuard(std::function<void()> before_sleep) : state_(std::make_shared<State>()) {
+SleepGuard::SleepGuard(std::function<void()> before_sleep, std::function<void()> after_wake)
+    : state_(std::make_shared<State>()) {
     state_->before_sleep = std::move(before_sleep);
+    state_->after_wake = std::move(after_wake);
     connect_private_bus(G_BUS_TYPE_SYSTEM, state_->cancel, on_connected, hold(state_));
 }
 

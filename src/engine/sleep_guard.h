@@ -1,7 +1,8 @@
 #pragma once
-// logind's word before a sleep, where there is a system bus: a delay
+// logind's word around a sleep, where there is a system bus: a delay
 // inhibitor holds the sleep back until `before_sleep` has run (the phase in
-// progress on disk), and is let go at once; it is taken again at wake-up.
+// progress on disk), and is let go at once; at wake-up `after_wake` runs
+// and the inhibitor is taken again.
 // Without logind nothing is held back, and the ticker still notices every
 // sleep from the clocks. Its callbacks run on the main context of the
 // thread that made it.
@@ -13,7 +14,7 @@ namespace calmora {
 
 class SleepGuard {
 public:
-    explicit SleepGuard(std::function<void()> before_sleep);
+    SleepGuard(std::function<void()> before_sleep, std::function<void()> after_wake);
     ~SleepGuard();
     SleepGuard(const SleepGuard&) = delete;
     SleepGuard& operator=(const SleepGuard&) = delete;

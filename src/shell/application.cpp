@@ -258,7 +258,8 @@ void App::setup() {
     ticker_windows_ = std::make_shared<UiTickerWindows>(this, windows_, views_->listening());
     auto screen_lock = std::make_shared<ScreenLock>();
     lock_watch_ = std::make_unique<LockWatch>(screen_lock);
-    sleep_guard_ = std::make_unique<SleepGuard>([this] { flush_before_sleep(*phases_, phase_log_, now_unix()); });
+    sleep_guard_ = std::make_unique<SleepGuard>([this] { flush_before_sleep(*phases_, phase_log_, now_unix()); },
+                                                [this] { take_back_after_sleep(*phases_, phase_log_); });
     ticker_ = std::make_unique<TickerThread>(ticker_windows_, timer_, phases_, phase_log_, std::move(screen_lock));
     if (GtkWindow* main = windows_.find("main")) hide_on_close(main);
 }

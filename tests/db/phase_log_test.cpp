@@ -55,6 +55,29 @@ protected:
     }
 };
 
+// A row written while its phase is in progress: its end moves, or it goes,
+// and only that very row (the same id, phase and start) is touched.
+TEST_F(PhaseLogTest, ARowWrittenAheadIsMovedOrTakenBackByItsIdAlone) {
+    auto db = open();
+    const auto other = db.log_phase("break", 50, 100);
+    const auto ahead = db.log_phase("active", 100, 160);
+    ASSERT_TRUE(other && ahead);
+    EXPECT_NE(*other, *ahead);
+
+    EXPECT_EQ(db.end_phase(*ahead, "active", 100, 190), true);
+    EXPECT_EQ(db.end_phase(*ahead, "overtime", 100, 999), false);  // another phase: not this row
+    EXPECT_EQ(db.end_phase(*ahead, "active", 101, 999), false);
+    EXPECT_EQ(db.end_phase(*ahead + 100, "active", 100, 999), false);
+    using Row = std::tuple<std::string, int64_t, int64_t, int64_t>;
+    EXPECT_EQ(rows(path), (std::vector<Row>{{"break", 50, 100, 50}, {"active", 100, 190, 90}}));
+
+    EXPECT_TRUE(db.forget_phase(*ahead, "break", 100).has_value());  // matches nothing
+    EXPECT_EQ(rows(path).size(), 2u);
+    EXPECT_TRUE(db.forget_phase(*ahead, "active", 100).has_value());
+    EXPECT_EQ(rows(path), (std::vector<Row>{{"break", 50, 100, 50}}));
+    EXPECT_EQ(db.end_phase(*ahead, "active", 100, 200), false);  // gone: the caller adds it anew
+}
+
 TEST_F(PhaseLogTest, ReopeningKeepsRowsAndUsesWal) {
     {
         auto db = open();

@@ -47,18 +47,22 @@ TEST(SleepGuard, WritesBeforeTheSleepWhileHoldingItBackThenLetsGo) {
     };
 
     int written = 0;
+    int woken = 0;
     bool held_while_writing = false;
     const auto lines = test::capture_log([&] {
-        SleepGuard guard([&] {
-            ++written;
-            held_while_writing = held();
-        });
+        SleepGuard guard(
+            [&] {
+                ++written;
+                held_while_writing = held();
+            },
+            [&] { ++woken; });
         ASSERT_TRUE(soon(held));
         sleep_says("true");
         ASSERT_TRUE(soon([&] { return written == 1 && !held(); }));
         EXPECT_TRUE(held_while_writing);
+        EXPECT_EQ(woken, 0);
         sleep_says("false");
-        ASSERT_TRUE(soon(held));  // taken again for the next sleep
+        ASSERT_TRUE(soon([&] { return woken == 1 && held(); }));  // taken again for the next sleep
         EXPECT_EQ(written, 1);
     });
     EXPECT_EQ(lines, (std::vector<std::string>{
@@ -72,8 +76,8 @@ TEST(SleepGuard, WithoutASystemBusSaysSoOnce) {
     env.set("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/system_bus_socket");
     std::vector<std::string> lines;
     lines = test::capture_log([&] {
-        { SleepGuard gone_at_once([] {}); }  // ended with its connection pending: safe and silent
-        SleepGuard guard([] {});
+        { SleepGuard gone_at_once([] {}, [] {}); }  // ended with its connection pending: safe and silent
+        SleepGuard guard([] {}, [] {});
         const auto deadline = std::chrono::steady_clock::now() + 500ms;
         while (std::chrono::steady_clock::now() < deadline) g_main_context_iteration(nullptr, FALSE);
     });

@@ -320,8 +320,9 @@ TEST_F(TickerTest, ASleepAcrossMidnightLeavesTodayWithoutFocus) {
 }
 
 // Before a sleep the phase in progress is on disk; however it ends later,
-// it stays one row, with its end moved.
-enum class ThenWhat { GoesAway, SleepsLong, ProgramEnds };
+// it stays one row, with its end moved. Taken back at wake-up while the
+// phase goes on, it leaves today's totals to finished phases.
+enum class ThenWhat { GoesAway, SleepsLong, ProgramEnds, WakesAndGoesOn };
 
 class WrittenBeforeSleep : public TickerTest, public testing::WithParamInterface<ThenWhat> {};
 
@@ -345,13 +346,19 @@ TEST_P(WrittenBeforeSleep, StaysOneRow) {
             tick(10);  // the sleep began a second after the flush
             break;
         case ThenWhat::ProgramEnds: flush_final_phase(*phases, dir.path() / "calmora.db", now + 1); break;
+        case ThenWhat::WakesAndGoesOn:
+            take_back_after_sleep(*phases, dir.path() / "calmora.db");
+            EXPECT_EQ(stored_rows(dir.path() / "calmora.db", origin), std::vector<std::string>{});
+            tick(10);
+            break;
     }
     totals();
     EXPECT_EQ(stored_rows(dir.path() / "calmora.db", origin), std::vector<std::string>{"active 0+3"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, WrittenBeforeSleep,
-                         testing::Values(ThenWhat::GoesAway, ThenWhat::SleepsLong, ThenWhat::ProgramEnds));
+                         testing::Values(ThenWhat::GoesAway, ThenWhat::SleepsLong, ThenWhat::ProgramEnds,
+                                         ThenWhat::WakesAndGoesOn));
 
 TEST(ExitFlush, SkipsEmptyPhasesAndReportsMissingStorage) {
     test::TempDir dir;
