@@ -42,6 +42,13 @@ std::string CalmoraProcess::standard_error() const {
 
 std::vector<std::string> CalmoraProcess::log() const { return log_messages(standard_error()); }
 
+std::vector<std::string> CalmoraProcess::log_without_watchers() const {
+    auto lines = log();
+    std::erase_if(lines,
+                  [](const std::string& line) { return line.starts_with("sleep: ") || line.starts_with("lock: "); });
+    return lines;
+}
+
 bool CalmoraProcess::logs(std::string_view message, std::chrono::milliseconds timeout) const {
     return eventually([&] { const auto lines = log();
         return std::ranges::find(lines, message) != lines.end(); }, timeout);

@@ -45,7 +45,7 @@ TEST_F(NoticeWindows, UnsupportedSystemWindowWhenNoIdleSourceWorks) {
     auto& calmora = launch();
     ASSERT_TRUE(calmora.logs("unsupported-system window created"));
 
-    EXPECT_THAT(log_from(calmora.log(), "idle detection: probing sources in order…"),
+    EXPECT_THAT(log_from(calmora.log_without_watchers(), "idle detection: probing sources in order…"),
                 ElementsAre("idle detection: probing sources in order…",
                             StartsWith("idle probe: Wayland ext-idle-notify — connect failed ("),
                             "idle probe: GNOME Mutter (org.gnome.Mutter.IdleMonitor.GetIdletime) — unavailable, "

@@ -34,7 +34,7 @@ TEST_F(StartupLog, LinesComeInOrderAndTheDebugFileHoldsTheSame) {
     const auto db_line = "logging phases to " + database().string();
     ASSERT_TRUE(calmora.logs(db_line));
 
-    const auto log = calmora.log();
+    const auto log = calmora.log_without_watchers();
     ASSERT_GE(log.size(), 10u);
     EXPECT_THAT(std::vector(log.begin(), log.begin() + 10),
                 ElementsAre("debug logging enabled -> " + debug_file.string(),
