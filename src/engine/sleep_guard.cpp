@@ -43,8 +43,9 @@ void on_inhibit(GObject* bus, GAsyncResult* result, gpointer data) {
     g_autoptr(GVariant) reply =
         g_dbus_connection_call_with_unix_fd_list_finish(G_DBUS_CONNECTION(bus), &fds_raw, result, &error);
     g_autoptr(GUnixFDList) fds = fds_raw;
+    if (g_cancellable_is_cancelled(state->cancel)) return;
     if (!reply) {
-        if (!cancelled(error)) logf("sleep: logind gave no delay lock ({})", escape_outside_text(error->message));
+        logf("sleep: logind gave no delay lock ({})", escape_outside_text(error->message));
         return;
     }
     gint32 index = -1;
@@ -54,7 +55,6 @@ void on_inhibit(GObject* bus, GAsyncResult* result, gpointer data) {
         emit_log("sleep: logind's delay lock came without its descriptor");
         return;
     }
-    if (g_cancellable_is_cancelled(state->cancel)) return;
     if (!std::exchange(state->inhibited_before, true)) {
         emit_log("sleep: logind holds each sleep back until the phase in progress is written");
     }
@@ -89,14 +89,12 @@ void on_connected(GObject*, GAsyncResult* result, gpointer data) {
     auto state = take<State>(data);
     g_autoptr(GError) error = nullptr;
     BusConnection bus(g_dbus_connection_new_for_address_finish(result, &error));
+    if (g_cancellable_is_cancelled(state->cancel)) return;  // the guard has ended: nothing to say or do
     if (!bus) {
-        if (!cancelled(error)) {
-            logf("sleep: no system bus ({}) — sleep is noticed from the clocks alone",
-                 escape_outside_text(error->message));
-        }
+        logf("sleep: no system bus ({}) — sleep is noticed from the clocks alone",
+             escape_outside_text(error->message));
         return;
     }
-    if (g_cancellable_is_cancelled(state->cancel)) return;
     state->bus = std::move(bus);
     state->subscription = g_dbus_connection_signal_subscribe(
         state->bus.get(), kLogind, kLogindManager, "PrepareForSleep", kLogindPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,

@@ -10,6 +10,4 @@ void connect_private_bus(GBusType type, GCancellable* cancel, GAsyncReadyCallbac
     g_dbus_connection_new_for_address(address ? address : "", flags, nullptr, cancel, done, data);
 }
 
-bool cancelled(const GError* error) { return g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED); }
-
 }  // namespace calmora

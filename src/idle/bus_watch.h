@@ -31,6 +31,4 @@ void drop(gpointer data) {
     delete static_cast<std::shared_ptr<T>*>(data);
 }
 
-bool cancelled(const GError* error);
-
 }  // namespace calmora

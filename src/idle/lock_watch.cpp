@@ -71,7 +71,7 @@ void on_active_changed(GDBusConnection*, const gchar*, const gchar*, const gchar
 void on_get_active(GObject* bus, GAsyncResult* result, gpointer data) {
     std::unique_ptr<Heard> heard(static_cast<Heard*>(data));
     g_autoptr(GVariant) reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, nullptr);
-    if (!reply) return;
+    if (!reply || g_cancellable_is_cancelled(heard->state->cancel)) return;
     gboolean active = FALSE;
     g_variant_get(reply, "(b)", &active);
     logf("lock: following the lock screen through {}", lock_source_name(heard->source));
@@ -104,7 +104,7 @@ void on_session_properties(GDBusConnection*, const gchar*, const gchar*, const g
 void on_get_all(GObject* bus, GAsyncResult* result, gpointer data) {
     std::unique_ptr<Heard> heard(static_cast<Heard*>(data));
     g_autoptr(GVariant) reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, nullptr);
-    if (!reply) return;
+    if (!reply || g_cancellable_is_cancelled(heard->state->cancel)) return;
     g_autoptr(GVariant) properties = g_variant_get_child_value(reply, 0);
     locked_hint_from(*heard, properties);
 }
@@ -113,12 +113,12 @@ void on_session(GObject* bus, GAsyncResult* result, gpointer data) {
     std::unique_ptr<Heard> heard(static_cast<Heard*>(data));
     g_autoptr(GError) error = nullptr;
     g_autoptr(GVariant) reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &error);
+    auto& state = *heard->state;
+    if (g_cancellable_is_cancelled(state.cancel)) return;  // the watch has ended
     if (!reply) {
-        if (!cancelled(error)) logf("lock: no logind session ({})", escape_outside_text(error->message));
+        logf("lock: no logind session ({})", escape_outside_text(error->message));
         return;
     }
-    auto& state = *heard->state;
-    if (g_cancellable_is_cancelled(state.cancel)) return;
     const gchar* path = nullptr;
     g_variant_get(reply, "(&o)", &path);
     subscribe(state, G_DBUS_CONNECTION(bus), kLogind, "org.freedesktop.DBus.Properties", "PropertiesChanged", path,
