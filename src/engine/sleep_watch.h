@@ -22,7 +22,8 @@ class SleepWatch {
 public:
     explicit SleepWatch(BootClocks first) : counted_gap_ns_(first.boottime_ns - first.monotonic_ns) {}
 
-    // Whole seconds asleep since the last call; fractions carry over.
+    // Seconds asleep since the last call, to the nearest whole; what is
+    // left over carries to the next call.
     uint64_t slept(BootClocks now);
 
 private:

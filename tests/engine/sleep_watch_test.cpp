@@ -23,10 +23,14 @@ TEST(SleepWatch, CountsOnlyWhatBootTimeGainsOverTheMonotonicClock) {
     } cases[] = {
         {"awake: both move together", {{101 * kSec, 41 * kSec, 0}, {102 * kSec, 42 * kSec, 0}}},
         {"eight hours asleep", {{101 * kSec + 28800 * kSec, 41 * kSec, 28800}, {28902 * kSec, 42 * kSec, 0}}},
+        {"a whole sleep read a hair short is still whole", {{28900 * kSec - 1000, 40 * kSec, 28800}}},
         {"fractions add up across ticks",
-         {{100 * kSec + kSec / 2, 40 * kSec, 0}, {101 * kSec, 40 * kSec, 1}, {101 * kSec + kSec / 2, 40 * kSec, 0}}},
+         {{100 * kSec + 4 * kSec / 10, 40 * kSec, 0},
+          {100 * kSec + 8 * kSec / 10, 40 * kSec, 1},
+          {101 * kSec + 4 * kSec / 10, 40 * kSec, 0},
+          {101 * kSec + 6 * kSec / 10, 40 * kSec, 1}}},
         {"a gap that shrinks (readings out of order) is no sleep",
-         {{99 * kSec, 40 * kSec, 0}, {100 * kSec + kSec / 2, 40 * kSec, 0}, {101 * kSec, 40 * kSec, 1}}},
+         {{99 * kSec, 40 * kSec, 0}, {100 * kSec + 4 * kSec / 10, 40 * kSec, 0}, {101 * kSec, 40 * kSec, 1}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
