@@ -1,6 +1,7 @@
 // The main page: renders every snapshot, keeps today's totals and runs the
 // start-up sequence that pushes the saved settings into the timer.
 import { clock, duration, displayedPhase, limitContextMenu } from "./format.js";
+import { wrapTab } from "./focus.js";
 import { settingsFile } from "./settings_file.js";
 import { log, logFailure } from "./page_log.js";
 import { settingsOverlay } from "./settings_overlay.js";
@@ -18,7 +19,7 @@ let installedVersion = "";
 let lastPhase = null;
 let finishedScreenTime = 0;
 let pinned = false;
-let ringOffset = 0;
+let ringOffset = null; // nothing drawn yet
 
 ring.style.strokeDasharray = String(CIRCUMFERENCE);
 ring.style.strokeDashoffset = "0";
@@ -52,8 +53,9 @@ function render(snap) {
   if (offset !== ringOffset) {
     // A change of less than a pixel looks the same animated or not; drawing
     // it at once spares the 0.45 s of frames that would repaint the ring
-    // every second of a long session.
-    ring.classList.toggle("instant", Math.abs(offset - ringOffset) < 1);
+    // every second of a long session. The first drawing, at a start or a
+    // resume, shows the ring at its place at once.
+    ring.classList.toggle("instant", ringOffset === null || Math.abs(offset - ringOffset) < 1);
     ringOffset = offset;
     ring.style.strokeDashoffset = String(offset);
   }
@@ -135,6 +137,7 @@ function installHandlers() {
     });
   }
   document.addEventListener("keydown", onKey);
+  wrapTab();
   dragByTitleBar(invoke);
 }
 

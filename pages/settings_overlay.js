@@ -1,5 +1,8 @@
 // The settings overlay: it shows the stored settings when opened and saves
-// them when closed; there is no cancel.
+// them when closed (✕, the backdrop, Escape, or Enter in a field); there is
+// no cancel. It is modal: the keyboard stays in it while it is open.
+import { modal } from "./focus.js";
+
 const DEFAULT_ACTIVE_MIN = 45;
 const DEFAULT_IDLE_SECS = 180;
 const DEFAULT_IDLE_MIN = 3;
@@ -27,6 +30,7 @@ export function settingsOverlay({ file, invoke, log, doc = document }) {
     background: $("start-background"),
     telemetry: $("telemetry"),
   };
+  const dialog = modal(overlay, doc);
   let opening = null;
 
   async function loginEntryExists() {
@@ -56,6 +60,7 @@ export function settingsOverlay({ file, invoke, log, doc = document }) {
     fields.telemetry.checked = values.telemetry;
     opening = values;
     overlay.hidden = false;
+    dialog.opened();
   }
 
   async function save() {
@@ -99,10 +104,18 @@ export function settingsOverlay({ file, invoke, log, doc = document }) {
     }
     opening = null;
     overlay.hidden = true;
+    dialog.closed();
   }
 
   $("settings-close").addEventListener("click", () => close());
   overlay.querySelector(".overlay-backdrop").addEventListener("click", () => close());
+  for (const field of [fields.active, fields.idle]) {
+    field.addEventListener("keydown", (event) => {
+      if (event.key !== "Enter") return;
+      event.preventDefault();
+      close();
+    });
+  }
 
   return {
     open,

@@ -1,5 +1,6 @@
 // The once-per-start update check: a hidden frame from the product web site
 // answers with a message, and a newer version shows the update notice.
+import { modal } from "./focus.js";
 import { WEBSITE } from "./site.js";
 
 const SNOOZE_MS = 604_800_000; // one week
@@ -35,6 +36,7 @@ function asInstant(value) {
 
 export function updateCheck({ file, invoke, log, doc = document, now = () => Date.now() }) {
   const overlay = doc.getElementById("update-overlay");
+  const dialog = modal(overlay, doc);
   let installed = "";
   let pending = null;
 
@@ -42,11 +44,14 @@ export function updateCheck({ file, invoke, log, doc = document, now = () => Dat
     pending = latest;
     doc.getElementById("update-text").textContent = `Version ${latest} is available. You're on v${installed}.`;
     overlay.hidden = false;
+    dialog.opened();
   }
 
   function hide() {
+    if (overlay.hidden) return;
     overlay.hidden = true;
     pending = null;
+    dialog.closed();
   }
 
   async function onMessage(event) {

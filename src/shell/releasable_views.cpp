@@ -2,6 +2,8 @@
 
 #include <malloc.h>
 
+#include <string_view>
+
 #include "base/log.h"
 
 namespace calmora {
@@ -28,6 +30,7 @@ ReleasableViews::ReleasableViews(BridgeHandler handler, std::string website, boo
       release_after_(release_after) {}
 
 ReleasableViews::~ReleasableViews() {
+    g_cancellable_cancel(asking_.get());
     if (release_source_) g_source_remove(release_source_);
     for (GtkWindow* window : windows_.all()) g_signal_handlers_disconnect_by_data(window, this);
 }
@@ -72,10 +75,38 @@ void ReleasableViews::schedule_release() {
         this);
 }
 
+// Asks the main page first, as its dialogs hold what a person was doing;
+// a page that cannot answer holds nothing.
+void ReleasableViews::release() {
+    if (!views_ || any_shown(windows_)) return;
+    GtkWindow* main = windows_.find("main");
+    GtkWidget* view = main ? gtk_bin_get_child(GTK_BIN(main)) : nullptr;
+    if (!view) {
+        release_now();
+        return;
+    }
+    constexpr std::string_view kAsk = "document.body.dataset.dialog === 'open'";
+    webkit_web_view_evaluate_javascript(
+        WEBKIT_WEB_VIEW(view), kAsk.data(), static_cast<gssize>(kAsk.size()), nullptr, nullptr, asking_.get(),
+        +[](GObject* view, GAsyncResult* result, gpointer self) {
+            g_autoptr(GError) error = nullptr;
+            g_autoptr(JSCValue) open = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+            if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;  // the views are gone already
+            auto* views = static_cast<ReleasableViews*>(self);
+            if (open && jsc_value_is_boolean(open) && jsc_value_to_boolean(open)) {
+                emit_log("release: a dialog is open on the main page — keeping the web views");
+                views->schedule_release();
+                return;
+            }
+            views->release_now();
+        },
+        this);
+}
+
 // The windows stay, with their size, place and state; only their views go,
 // and with the last of them and their context WebKit's web and network
 // processes. A driver's session lives in the context: under one it stays.
-void ReleasableViews::release() {
+void ReleasableViews::release_now() {
     if (!views_ || any_shown(windows_)) return;
     logf("release: every window hidden for {} s — releasing the web views", release_after_.count());
     for (GtkWindow* window : windows_.all()) {

@@ -5,6 +5,8 @@
 // timer runs natively, and the pages only draw. Released, WebKit's web and
 // network processes end; a window shown again gets its page back as a
 // resume, which shows the program as it is and repeats no start-up work.
+// A page with a dialog open (settings being edited, a notice unanswered)
+// keeps the views until it closes: released, what was in it would be lost.
 
 #include <gtk/gtk.h>
 
@@ -14,6 +16,7 @@
 #include <string>
 
 #include "shell/app_window.h"
+#include "shell/gobject_ptr.h"
 #include "shell/web_views.h"
 #include "shell/window_registry.h"
 
@@ -45,6 +48,7 @@ public:
 private:
     void schedule_release();
     void release();
+    void release_now();
 
     BridgeHandler handler_;
     std::string website_;
@@ -54,6 +58,7 @@ private:
     std::unique_ptr<WebViews> views_;
     std::shared_ptr<std::atomic<bool>> listening_ = std::make_shared<std::atomic<bool>>(false);
     guint release_source_ = 0;
+    GObjectPtr<GCancellable> asking_{g_cancellable_new()};
 };
 
 }  // namespace calmora

@@ -153,5 +153,30 @@ TEST_F(ResumedMainPage, ShowsThePhaseAndTotalsAsTheyAreAndItsOverlayWorks) {
     EXPECT_EQ(core_state()["activeSecs"], 1500);
 }
 
+// What a person was typing in an open dialog is still there after a day of
+// the window hidden: the page with a dialog open keeps its view.
+TEST_F(ResumedMainPage, AnOpenDialogKeepsThePageWithWhatWasTyped) {
+    ASSERT_TRUE(main_page_loaded());
+    driver().click(driver().find("#settings-btn"));
+    ASSERT_TRUE(eventually(
+        [&] { return driver().execute("return !document.getElementById('settings-overlay').hidden;") == true; }));
+    driver().execute("document.getElementById('active').value = '33';");
+    const auto main = wait_for_window("Calmora");
+    ASSERT_TRUE(main);
+    ASSERT_EQ(run_command({"wmctrl", "-i", "-c", main->id}), 0);
+    ASSERT_TRUE(driver_log_has("release: a dialog is open on the main page — keeping the web views"));
+
+    CalmoraProcess second(desktop_.home() / "second-stderr.log");
+    EXPECT_EQ(second.wait(), 0);
+    ASSERT_TRUE(wait_for_window("Calmora"));
+    EXPECT_EQ(driver().execute("return document.getElementById('active').value;"), "33");
+    EXPECT_EQ(read_file(driver_log()).find(kReleased), std::string::npos);
+    driver().click(driver().find("#settings-close"));
+    EXPECT_TRUE(eventually([&] {
+        const auto stored = nlohmann::json::parse(read_file(desktop_.data_dir() / "settings.json"), nullptr, false);
+        return stored.is_object() && stored.value("activeMin", 0) == 33;
+    }));
+}
+
 }  // namespace
 }  // namespace calmora::test

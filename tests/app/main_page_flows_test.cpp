@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <nlohmann/json.hpp>
 
 #include "app/desktop_windows.h"
@@ -114,6 +115,38 @@ TEST_F(SecondRun, EscapeAndTheBackdropCloseTheOverlay) {
                            std::to_string(window->y + window->height - 20), "click", "1"}),
               0);
     EXPECT_TRUE(eventually([&] { return !overlay_shown(); }));
+}
+
+// The overlay is modal for the keyboard too: focus starts in it, a whole
+// round of Tab never reaches the title bar behind it, and closing it gives
+// focus back to the gear.
+TEST_F(SecondRun, TheKeyboardStaysInTheOverlayWhileItIsOpen) {
+    ASSERT_TRUE(main_page_loaded());
+    const auto window = wait_for_window("Calmora");
+    ASSERT_TRUE(window);
+    const auto focused = [&] {
+        return driver().execute("const at = document.activeElement;"
+                                "return (at.closest('#settings-overlay') ? 'overlay:' : 'page:') + "
+                                "(at.id || at.getAttribute('aria-describedby') || at.tagName);").get<std::string>();
+    };
+
+    driver().click(driver().find("#settings-btn"));
+    ASSERT_TRUE(eventually([&] { return overlay_shown(); }));
+    EXPECT_TRUE(eventually([&] { return focused() == "overlay:active"; }));
+    std::set<std::string> visited;
+    for (int press = 0; press < 12; ++press) {
+        const auto before = focused();
+        ASSERT_TRUE(type_keys(*window, {"Tab"}));
+        ASSERT_TRUE(eventually([&] { return focused() != before; })) << "Tab left the focus on " << before;
+        visited.insert(focused());
+    }
+    for (const auto& place : visited) EXPECT_TRUE(place.starts_with("overlay:")) << place;
+    EXPECT_TRUE(visited.contains("overlay:settings-close"));  // a whole round, wrapped
+
+    ASSERT_TRUE(type_keys(*window, {"Escape"}));
+    EXPECT_TRUE(eventually([&] { return !overlay_shown(); }));
+    EXPECT_EQ(focused(), "page:settings-btn");
+    EXPECT_TRUE(shown_window("Calmora").has_value());
 }
 
 TEST_F(SecondRun, AlwaysOnTopHoldsAcrossTheWidgetViewUntilUnpinned) {

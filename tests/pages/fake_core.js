@@ -134,6 +134,8 @@ export async function loadPage(
     stats: stats ?? { activeSecs: 0, overtimeSecs: 0, breakSecs: 0, activeSessions: 0 },
   });
   relay(dom, core);
+  // jsdom lays nothing out: every element counts as drawn.
+  dom.window.Element.prototype.getClientRects = () => [{}];
   dom.window.eval(readPage("calmora.js"));
   dom.window.console.log = () => {};
   globalThis.window = dom.window;
@@ -156,6 +158,14 @@ export async function loadPage(
     key: async (init) => {
       const event = new dom.window.KeyboardEvent("keydown", { bubbles: true, cancelable: true, ...init });
       doc.body.dispatchEvent(event);
+      await settle();
+      return event;
+    },
+    // A key pressed where the focus is, as a person presses it.
+    press: async (key, init = {}) => {
+      const target = doc.activeElement ?? doc.body;
+      const event = new dom.window.KeyboardEvent("keydown", { bubbles: true, cancelable: true, key, ...init });
+      target.dispatchEvent(event);
       await settle();
       return event;
     },

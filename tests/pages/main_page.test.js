@@ -163,7 +163,12 @@ describe("rendering", () => {
     ]);
   });
 
-  test("the ring animates visible moves and draws sub-pixel ones at once", async () => {
+  test("the ring animates visible moves and draws sub-pixel ones and its first place at once", async () => {
+    const resumed = await loadMainPage({ query: "?resume" });
+    const first = resumed.$("ring-progress");
+    expect(first.style.strokeDashoffset).not.toBe("0");  // moved from where the markup drew it
+    expect(first.classList.contains("instant")).toBe(true);
+
     const page = await loadMainPage();
     const ring = page.$("ring-progress");
     await page.tick({ remaining: 2699 });
