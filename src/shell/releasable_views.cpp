@@ -90,7 +90,8 @@ void ReleasableViews::release() {
         WEBKIT_WEB_VIEW(view), kAsk.data(), static_cast<gssize>(kAsk.size()), nullptr, nullptr, asking_.get(),
         +[](GObject* view, GAsyncResult* result, gpointer self) {
             g_autoptr(GError) error = nullptr;
-            g_autoptr(JSCValue) open = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+            g_autoptr(JSCValue) open =
+                webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
             if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;  // the views are gone already
             auto* views = static_cast<ReleasableViews*>(self);
             if (open && jsc_value_is_boolean(open) && jsc_value_to_boolean(open)) {
