@@ -37,8 +37,11 @@ void leave_widget_view(GtkWindow* window, PrevMainSize& prev) {
         saved = std::exchange(prev.size, std::nullopt);
     }
     const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(window));
-    if (saved) gtk_window_resize(window, static_cast<int>(saved->first) / scale, static_cast<int>(saved->second) / scale);
-    else gtk_window_resize(window, kWidth, kHeight);
+    if (saved) {
+        gtk_window_resize(window, static_cast<int>(saved->first) / scale, static_cast<int>(saved->second) / scale);
+    } else {
+        gtk_window_resize(window, kWidth, kHeight);
+    }
     set_min_size(window, kMinWidth, kMinHeight);
     gtk_widget_hide(GTK_WIDGET(window));
     gtk_widget_show(GTK_WIDGET(window));
@@ -53,6 +56,35 @@ gboolean keep_above_again(GtkWidget* widget, GdkEvent*, gpointer) {
     const bool wanted = g_object_get_data(G_OBJECT(widget), kKeepAbove) != nullptr;
     gtk_window_set_keep_above(GTK_WINDOW(widget), wanted);
     return FALSE;
+}
+
+// GTK forgets where a hidden window was, and the window manager then places
+// it anew: where it was last seen is kept while it is shown and given back
+// each time it is shown again (where the desktop lets a program place its
+// windows; on Wayland the compositor decides).
+struct Place {
+    bool known = false;
+    int x = 0, y = 0;
+};
+
+gboolean remember_place(GtkWidget* widget, GdkEvent*, gpointer data) {
+    if (!gtk_widget_get_mapped(widget)) return FALSE;
+    auto* place = static_cast<Place*>(data);
+    gtk_window_get_position(GTK_WINDOW(widget), &place->x, &place->y);
+    place->known = true;
+    return FALSE;
+}
+
+void give_place_back(GtkWidget* widget, gpointer data) {
+    const auto* place = static_cast<Place*>(data);
+    if (place->known) gtk_window_move(GTK_WINDOW(widget), place->x, place->y);
+}
+
+void keep_place(GtkWindow* window) {
+    auto* place = new Place{};
+    g_object_set_data_full(G_OBJECT(window), "calmora-place", place, [](gpointer p) { delete static_cast<Place*>(p); });
+    g_signal_connect(window, "configure-event", G_CALLBACK(remember_place), place);
+    g_signal_connect(window, "show", G_CALLBACK(give_place_back), place);
 }
 
 }  // namespace
@@ -99,6 +131,7 @@ void set_widget_view(WindowRegistry& windows, PrevMainSize& prev, bool enabled) 
 GtkWindow* create_main_window(WebViews& views, WindowRegistry& registry) {
     GtkWindow* window = create_app_window(main_window_config(), views, registry);
     g_signal_connect(window, "map-event", G_CALLBACK(keep_above_again), nullptr);
+    keep_place(window);
     return window;
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <nlohmann/json.hpp>
 
@@ -147,6 +148,61 @@ TEST_F(SecondRun, TheKeyboardStaysInTheOverlayWhileItIsOpen) {
     EXPECT_TRUE(eventually([&] { return !overlay_shown(); }));
     EXPECT_EQ(focused(), "page:settings-btn");
     EXPECT_TRUE(shown_window("Calmora").has_value());
+}
+
+// Put somewhere, hidden and shown again in each way the program hides its
+// main window, the window comes back where it was put.
+TEST_F(SecondRun, TheWindowComesBackWhereItWasPut) {
+    ASSERT_TRUE(main_page_loaded());
+    const auto window = wait_for_window("Calmora");
+    ASSERT_TRUE(window);
+    const auto at = [&](int x, int y) {
+        return eventually(
+            [&] {
+                const auto shown = shown_window("Calmora");
+                return shown && shown->x == x && shown->y == y;
+            },
+            kAppears, kLookAgain);
+    };
+    const auto launch_again = [&] {
+        ASSERT_TRUE(wait_until_hidden("Calmora"));
+        CalmoraProcess second(desktop_.home() / "second-stderr.log");
+        EXPECT_EQ(second.wait(), 0);
+    };
+    const auto width_becomes = [&](int width) {
+        ASSERT_TRUE(eventually([&] { return shown_window("Calmora") && shown_window("Calmora")->width == width; },
+                               kAppears, kLookAgain));
+    };
+    const struct {
+        const char* way;
+        int x, y;
+        std::function<void()> hide_and_show;
+    } ways[] = {
+        {"close to background, then a second launch", 140, 70,
+         [&] {
+             driver().click(driver().find("#close-btn"));
+             launch_again();
+         }},
+        {"the window manager's close, then a second launch", 620, 390,
+         [&] {
+             ASSERT_EQ(run_command({"wmctrl", "-i", "-c", window->id}), 0);
+             launch_again();
+         }},
+        {"into the widget view and out of it", 700, 150,
+         [&] {
+             driver().click(driver().find("#widget-btn"));
+             width_becomes(300);
+             driver().click(driver().find("#restore-btn"));
+             width_becomes(460);
+         }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.way);
+        ASSERT_EQ(run_command({"xdotool", "windowmove", window->id, std::to_string(way.x), std::to_string(way.y)}), 0);
+        ASSERT_TRUE(at(way.x, way.y));
+        way.hide_and_show();
+        EXPECT_TRUE(at(way.x, way.y)) << "shown at " << shown_window("Calmora")->x << "," << shown_window("Calmora")->y;
+    }
 }
 
 TEST_F(SecondRun, AlwaysOnTopHoldsAcrossTheWidgetViewUntilUnpinned) {
