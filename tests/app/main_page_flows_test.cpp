@@ -205,6 +205,38 @@ TEST_F(SecondRun, TheWindowComesBackWhereItWasPut) {
     }
 }
 
+// On the title bar a double click maximizes and restores, and a press that
+// moves drags the window, with real clicks under a window manager.
+TEST_F(SecondRun, TheTitleBarMaximizesOnADoubleClickAndDragsOnAMove) {
+    ASSERT_TRUE(main_page_loaded());
+    const auto window = wait_for_window("Calmora");
+    ASSERT_TRUE(window);
+    const auto maximized = [&] {
+        const auto shown = shown_window("Calmora");
+        return shown && window_property(*shown, "_NET_WM_STATE").find("_NET_WM_STATE_MAXIMIZED_VERT") !=
+                            std::string::npos;
+    };
+    // Beside the title, clear of the buttons, wherever the window is now.
+    const auto title_bar = [&] {
+        const auto shown = *shown_window("Calmora");
+        return std::pair{std::to_string(shown.x + shown.width / 2 + 60), std::to_string(shown.y + 16)};
+    };
+    for (const bool wanted : {true, false}) {
+        const auto [x, y] = title_bar();
+        ASSERT_EQ(run_command({"xdotool", "mousemove", x, y, "click", "--repeat", "2", "--delay", "120", "1"}), 0);
+        EXPECT_TRUE(eventually([&] { return maximized() == wanted; }, kAppears, kLookAgain)) << wanted;
+    }
+
+    const auto before = *shown_window("Calmora");
+    const auto [x, y] = title_bar();
+    ASSERT_EQ(run_command({"xdotool", "mousemove", x, y, "mousedown", "1", "mousemove_relative", "--", "20", "0",
+                           "sleep", "0.1", "mousemove_relative", "--", "40", "30", "sleep", "0.1", "mouseup", "1"}),
+              0);
+    EXPECT_TRUE(eventually([&] { return shown_window("Calmora") && shown_window("Calmora")->x != before.x; },
+                           kAppears, kLookAgain));
+    EXPECT_FALSE(maximized());
+}
+
 TEST_F(SecondRun, AlwaysOnTopHoldsAcrossTheWidgetViewUntilUnpinned) {
     ASSERT_TRUE(main_page_loaded());
     ASSERT_TRUE(becomes_above(false));

@@ -1,5 +1,5 @@
 import { describe, expect, test } from "vitest";
-import { CIRCUMFERENCE, loadMainPage } from "./fake_core.js";
+import { CIRCUMFERENCE, loadMainPage, settle } from "./fake_core.js";
 
 describe("start-up", () => {
   test("pushes the stored settings, renders, pins, subscribes, then runs the guarded steps in order", async () => {
@@ -280,18 +280,44 @@ describe("title bar, keyboard and pointer", () => {
     expect(rightClick(page.doc.body)).toBe(true);
   });
 
-  test("a press drags the window from the title bar, never from its button groups", async () => {
+  test("a press that moves drags the window from the title bar, never from its button groups", async () => {
     const page = await loadMainPage();
-    const press = async (element) => {
-      element.dispatchEvent(new page.dom.window.MouseEvent("mousedown", { bubbles: true, button: 0, detail: 1 }));
-      return page.core.calledAs("plugin:window|start_dragging").length;
+    const { MouseEvent } = page.dom.window;
+    const dragged = () => page.core.calledAs("plugin:window|start_dragging").length;
+    const at = (x) => ({ bubbles: true, screenX: x, screenY: 50 });
+    const pressAndMove = async (element, distance) => {
+      element.dispatchEvent(new MouseEvent("mousedown", { ...at(100), button: 0, detail: 1 }));
+      for (const step of [distance / 2, distance]) {
+        element.dispatchEvent(new MouseEvent("mousemove", { ...at(100 + step), buttons: 1 }));
+      }
+      element.dispatchEvent(new MouseEvent("mouseup", { bubbles: true, button: 0 }));
+      await settle();
+      return dragged();
     };
     const groups = page.doc.querySelectorAll(".titlebar-group");
-    expect(await press(groups[0])).toBe(0);
-    expect(await press(groups[1])).toBe(0);
-    expect(await press(page.$("pin-btn"))).toBe(0);
-    expect(await press(page.doc.querySelector(".titlebar-title"))).toBe(1);
-    expect(await press(page.doc.querySelector(".titlebar"))).toBe(2);
+    expect(await pressAndMove(groups[0], 40)).toBe(0);
+    expect(await pressAndMove(groups[1], 40)).toBe(0);
+    expect(await pressAndMove(page.$("pin-btn"), 40)).toBe(0);
+    expect(await pressAndMove(page.doc.querySelector(".titlebar-title"), 4)).toBe(0);  // a click's wobble
+    expect(await pressAndMove(page.doc.querySelector(".titlebar-title"), 40)).toBe(1);  // once, not per move
+    expect(await pressAndMove(page.doc.querySelector(".titlebar"), 40)).toBe(2);
+  });
+
+  test("a double click on the title bar maximizes, and on its buttons does not", async () => {
+    const page = await loadMainPage();
+    const { MouseEvent } = page.dom.window;
+    const doubleClick = async (element) => {
+      for (const detail of [1, 2]) {
+        element.dispatchEvent(new MouseEvent("mousedown", { bubbles: true, button: 0, detail }));
+        element.dispatchEvent(new MouseEvent("mouseup", { bubbles: true, button: 0, detail }));
+      }
+      element.dispatchEvent(new MouseEvent("dblclick", { bubbles: true, button: 0, detail: 2 }));
+      await settle();
+      return page.core.calledAs("plugin:window|toggle_maximize").length;
+    };
+    expect(await doubleClick(page.doc.querySelector(".titlebar-title"))).toBe(1);
+    expect(await doubleClick(page.$("pin-btn"))).toBe(1);
+    expect(page.core.calledAs("plugin:window|start_dragging")).toHaveLength(0);
   });
 
   test("resize strips start a resize drag on the primary button only", async () => {
