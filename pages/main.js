@@ -182,19 +182,13 @@ async function startUp() {
     await file.set("autostartMarkerSynced", true);
     await file.save();
   });
-  const startHidden = await file.flag("startInBackground", false);
-  await guarded("starting in the background", async () => {
-    if (!startHidden) return;
-    log("start-in-background: on — hiding window on this (fresh) launch");
-    await invoke("plugin:window|hide");
-  });
   await guarded("the update check", () => update.check(installedVersion));
 }
 
 // Loaded again while the program runs (its web process had ended, or its
 // view was let go while every window was hidden), the page shows the
 // program as it is now. Nothing of a program start runs again: the
-// session's countdown, the login entry, start in background, the update check.
+// session's countdown, the login entry, the update check.
 async function resume(params) {
   limitContextMenu();
   // The window kept its widget size; the page takes up the widget layout again.

@@ -168,4 +168,11 @@ void SettingsStores::save_all() {
     }
 }
 
+bool starts_in_background(SettingsStores& stores) {
+    const auto store = stores.load("settings.json");
+    if (!store) return false;
+    const auto value = (*store)->get("startInBackground");
+    return value && value->is_boolean() && value->get<bool>();
+}
+
 }  // namespace calmora

@@ -82,4 +82,7 @@ private:
     std::map<std::string, SettingsStore, std::less<>> stores_;
 };
 
+// The main page's stored "Start in background": only `true` counts, as on the page.
+bool starts_in_background(SettingsStores& stores);
+
 }  // namespace calmora

@@ -64,6 +64,7 @@ GtkWindow* create_app_window(const WindowConfig& config, WebViews& views, Window
 
     add_view(window, views, config.page);
     registry.add(config.label, window);
+    if (!config.shown) return window;
     gtk_widget_show(GTK_WIDGET(window));
     gtk_window_present(window);
     return window;

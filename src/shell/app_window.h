@@ -21,9 +21,10 @@ struct WindowConfig {
     bool resizable = true;
     bool keep_above = false;
     bool centred = false;
+    bool shown = true;
 };
 
-// Creates, registers and shows the window. UI thread.
+// Creates and registers the window, and shows it unless told not to. UI thread.
 GtkWindow* create_app_window(const WindowConfig& config, WebViews& views, WindowRegistry& registry);
 
 // Puts a web view with the window's own page back into a window whose view

@@ -243,7 +243,11 @@ void App::build_main_window() {
             return route_bridge_call(label, uri, message, *calls_);
         },
         website_, automation_requested(), windows_, release_after_);
-    GtkWindow* main = create_main_window(views_->views(), windows_);
+    // Started in the background, the main window is never shown: not even
+    // for a moment at login. Its page starts all the same.
+    const bool hidden = starts_in_background(*stores_);
+    if (hidden) emit_log("start-in-background: on — the main window stays hidden on this launch");
+    GtkWindow* main = create_main_window(views_->views(), windows_, hidden);
     views_->watch(main);
     gtk_window_set_application(main, app_.get());
     g_application_hold(G_APPLICATION(app_.get()));  // hidden or not, the program lives on

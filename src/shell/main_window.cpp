@@ -128,8 +128,10 @@ void set_widget_view(WindowRegistry& windows, PrevMainSize& prev, bool enabled) 
     else leave_widget_view(window, prev);
 }
 
-GtkWindow* create_main_window(WebViews& views, WindowRegistry& registry) {
-    GtkWindow* window = create_app_window(main_window_config(), views, registry);
+GtkWindow* create_main_window(WebViews& views, WindowRegistry& registry, bool hidden) {
+    auto config = main_window_config();
+    config.shown = !hidden;
+    GtkWindow* window = create_app_window(config, views, registry);
     g_signal_connect(window, "map-event", G_CALLBACK(keep_above_again), nullptr);
     keep_place(window);
     return window;

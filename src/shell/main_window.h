@@ -21,8 +21,8 @@ struct PrevMainSize {
 
 WindowConfig main_window_config();
 
-// Creates, registers and shows the main window. UI thread.
-GtkWindow* create_main_window(WebViews& views, WindowRegistry& registry);
+// Creates and registers the main window, shown unless `hidden`. UI thread.
+GtkWindow* create_main_window(WebViews& views, WindowRegistry& registry, bool hidden = false);
 
 // A close request hides the window; the program keeps running.
 void hide_on_close(GtkWindow* window);

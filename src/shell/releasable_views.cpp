@@ -59,7 +59,9 @@ void ReleasableViews::watch(GtkWindow* window) {
                                  if (self->release_source_) g_source_remove(std::exchange(self->release_source_, 0));
                              }),
                              this);
-    g_signal_connect_swapped(window, "unmap", G_CALLBACK(+[](ReleasableViews* self) { self->schedule_release(); }), this);
+    g_signal_connect_swapped(window, "unmap", G_CALLBACK(+[](ReleasableViews* self) { self->schedule_release(); }),
+                             this);
+    if (!gtk_widget_get_mapped(GTK_WIDGET(window))) schedule_release();  // never shown yet
 }
 
 void ReleasableViews::schedule_release() {

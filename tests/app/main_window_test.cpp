@@ -57,6 +57,22 @@ TEST_F(MainWindow, CloseHidesItAndASecondLaunchShowsItAgain) {
     EXPECT_EQ(std::ranges::count(second_log, std::string("idle detection: probing sources in order…")), 0);
 }
 
+// Started at login in the background, the main window is never shown, not
+// even for a frame: there is no X window of that name at all, while its page
+// runs its start-up. A second launch shows it.
+TEST_F(MainWindow, StartInBackgroundNeverShowsItUntilASecondLaunch) {
+    std::filesystem::create_directories(desktop_.data_dir());
+    std::ofstream(desktop_.data_dir() / "settings.json") << R"({ "startInBackground": true })";
+    auto& calmora = launch({"--autostarted"});
+    ASSERT_TRUE(main_page_ready());
+    EXPECT_TRUE(calmora.logs("start-in-background: on — the main window stays hidden on this launch"));
+    EXPECT_EQ(output_of({"xdotool", "search", "--name", "^Calmora$"}), std::nullopt);
+
+    CalmoraProcess second(desktop_.home() / "second-stderr.log");
+    EXPECT_EQ(second.wait(), 0);
+    EXPECT_TRUE(wait_for_window("Calmora"));
+}
+
 TEST_F(MainWindow, AlwaysOnTopFromTheSettingsSurvivesHideAndShow) {
     std::filesystem::create_directories(desktop_.data_dir());
     std::ofstream(desktop_.data_dir() / "settings.json") << R"({ "alwaysOnTop": true })";

@@ -26,7 +26,6 @@ describe("start-up", () => {
       "plugin:autostart|enable",
       "plugin:store|set",
       "plugin:store|save",
-      "plugin:store|get",
       // the update check
       "plugin:store|get",
       "plugin:store|get",
@@ -118,18 +117,12 @@ describe("start-up", () => {
     ]);
   });
 
-  test("start in background hides the window after the subscription, with its log line", async () => {
+  test("start in background is the program's to keep: the page hides nothing", async () => {
     const page = await loadMainPage({
       settings: { startInBackground: true, autostartInitialized: true, autostartMarkerSynced: true },
     });
-    const names = page.core.names();
-    expect(page.core.hidden).toBe(true);
-    expect(names.indexOf("plugin:window|hide")).toBeGreaterThan(names.indexOf("get_version"));
-    expect(page.core.calledAs("log_line")[0]).toEqual([
-      "log_line",
-      { message: "start-in-background: on — hiding window on this (fresh) launch" },
-    ]);
-    expect(names.indexOf("plugin:window|hide")).toBeLessThan(names.lastIndexOf("log_line"));
+    expect(page.completed).toBe(true);
+    expect(page.core.hidden).toBe(false);
     await page.tick({ remaining: 2690 });
     expect(page.$("time").textContent).toBe("00:10");
   });
