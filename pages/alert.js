@@ -1,6 +1,6 @@
 // The break page: counts overtime or the break, offers postpone and dismiss,
 // and closes its own window once the timer is active again.
-import { clock, limitContextMenu } from "./format.js";
+import { clock, limitContextMenu, showText } from "./format.js";
 import { log, logFailure } from "./page_log.js";
 
 const { invoke, listen } = window.calmora;
@@ -31,7 +31,7 @@ function render(snap) {
   $("alert-phase").textContent = texts.label;
   $("alert-title").textContent = texts.title;
   $("alert-text").textContent = texts.text;
-  $("alert-elapsed").textContent = clock(snap.onBreak ? snap.breakElapsed : snap.overtime);
+  showText($("alert-elapsed"), clock(snap.onBreak ? snap.breakElapsed : snap.overtime));
   $("alert-actions").hidden = snap.onBreak;
 }
 

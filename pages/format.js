@@ -22,11 +22,30 @@ export function displayedPhase(snap) {
   return snap.onBreak ? "break" : "overtime";
 }
 
-// Right-clicks open the context menu only on text meant to be copied.
-export function limitContextMenu() {
-  document.addEventListener("contextmenu", (event) => {
+// Right-clicks open the context menu only on text meant to be copied. With
+// nothing selected there, the clock in it is selected, so that the menu
+// offers to copy it.
+export function limitContextMenu(doc = document) {
+  doc.addEventListener("contextmenu", (event) => {
     const target = event.target;
     const allowed = target.closest?.("input, textarea, [contenteditable], .copyable");
-    if (!allowed) event.preventDefault();
+    if (!allowed) {
+      event.preventDefault();
+      return;
+    }
+    const selection = doc.getSelection();
+    if (!allowed.matches(".copyable") || !selection.isCollapsed) return;
+    selection.selectAllChildren(allowed.querySelector(".clock") ?? allowed);
   });
+}
+
+// Writes an element's text only when it differs, so that a tick touches the
+// page as little as it can. A selection in it (made to copy the clock) is
+// made again over the new text rather than lost every second.
+export function showText(element, text) {
+  if (element.textContent === text) return;
+  const selection = element.ownerDocument.getSelection();
+  const selected = !selection.isCollapsed && selection.getRangeAt(0).intersectsNode(element);
+  element.textContent = text;
+  if (selected) selection.selectAllChildren(element);
 }

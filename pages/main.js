@@ -1,6 +1,6 @@
 // The main page: renders every snapshot, keeps today's totals and runs the
 // start-up sequence that pushes the saved settings into the timer.
-import { clock, duration, displayedPhase, limitContextMenu } from "./format.js";
+import { clock, duration, displayedPhase, limitContextMenu, showText as show } from "./format.js";
 import { wrapTab } from "./focus.js";
 import { settingsFile } from "./settings_file.js";
 import { log, logFailure } from "./page_log.js";
@@ -23,11 +23,6 @@ let ringOffset = null; // nothing drawn yet
 
 ring.style.strokeDasharray = String(CIRCUMFERENCE);
 ring.style.strokeDashoffset = "0";
-
-// Writes only what differs, so a tick touches the page as little as it can.
-function show(element, text) {
-  if (element.textContent !== text) element.textContent = text;
-}
 
 function render(snap) {
   show($("idle"), `Idle ${clock(snap.idleSecs)}`);

@@ -237,6 +237,34 @@ TEST_F(SecondRun, TheTitleBarMaximizesOnADoubleClickAndDragsOnAMove) {
     EXPECT_FALSE(maximized());
 }
 
+// A right-click on the clock with nothing selected opens a menu that can
+// copy the clock: the page selects it first, and keeps it selected while
+// the clock ticks on.
+TEST_F(SecondRun, ARightClickOnTheClockOffersItsTextToCopy) {
+    ASSERT_TRUE(main_page_loaded());
+    const auto window = wait_for_window("Calmora");
+    ASSERT_TRUE(window);
+    const auto selected = [&] { return driver().execute("return window.getSelection().toString();").get<std::string>(); };
+    const auto menus = [] {
+        const auto found = output_of({"xdotool", "search", "--onlyvisible", "--class", "com.calmora.app"});
+        return found ? std::ranges::count(*found, '\n') : 0;
+    };
+    const auto windows_before = menus();
+    const auto clock = driver().execute(
+        "const r = document.getElementById('time').getBoundingClientRect();"
+        "return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];");
+    ASSERT_EQ(run_command({"xdotool", "mousemove", std::to_string(window->x + clock[0].get<int>()),
+                           std::to_string(window->y + clock[1].get<int>()), "click", "3"}),
+              0);
+    EXPECT_TRUE(eventually([&] { return menus() > windows_before; }, kAppears, kLookAgain));
+    ASSERT_TRUE(eventually([&] { return !selected().empty(); }));
+    EXPECT_EQ(selected(), text_of("time"));
+    const auto first = selected();
+    EXPECT_TRUE(eventually([&] { return selected() != first && selected() == text_of("time"); }, kAppears,
+                           std::chrono::milliseconds(100)));
+    ASSERT_TRUE(type_keys(*window, {"Escape"}));
+}
+
 TEST_F(SecondRun, AlwaysOnTopHoldsAcrossTheWidgetViewUntilUnpinned) {
     ASSERT_TRUE(main_page_loaded());
     ASSERT_TRUE(becomes_above(false));

@@ -273,6 +273,26 @@ describe("title bar, keyboard and pointer", () => {
     expect(rightClick(page.doc.body)).toBe(true);
   });
 
+  test("a right-click on the clock selects it to copy, and a selection lives across ticks", async () => {
+    const page = await loadMainPage();
+    await page.tick({ remaining: 2690 });
+    const selection = page.doc.getSelection();
+    const rightClick = (element) =>
+      element.dispatchEvent(new page.dom.window.MouseEvent("contextmenu", { bubbles: true, cancelable: true }));
+    expect(rightClick(page.$("phase"))).toBe(true);  // the menu opens
+    expect(selection.toString()).toBe("00:10");
+    await page.tick({ remaining: 2689 });
+    await page.tick({ remaining: 2688 });
+    expect(selection.toString()).toBe("00:12");
+
+    selection.selectAllChildren(page.$("phase"));
+    rightClick(page.$("time"));
+    expect(selection.toString()).toBe("Active");  // a selection of one's own stays
+    selection.removeAllRanges();
+    await page.tick({ remaining: 2687 });
+    expect(selection.toString()).toBe("");
+  });
+
   test("a press that moves drags the window from the title bar, never from its button groups", async () => {
     const page = await loadMainPage();
     const { MouseEvent } = page.dom.window;
