@@ -244,7 +244,9 @@ TEST_F(SecondRun, ARightClickOnTheClockOffersItsTextToCopy) {
     ASSERT_TRUE(main_page_loaded());
     const auto window = wait_for_window("Calmora");
     ASSERT_TRUE(window);
-    const auto selected = [&] { return driver().execute("return window.getSelection().toString();").get<std::string>(); };
+    const auto selected = [&] {
+        return driver().execute("return window.getSelection().toString();").get<std::string>();
+    };
     const auto menus = [] {
         const auto found = output_of({"xdotool", "search", "--onlyvisible", "--class", "com.calmora.app"});
         return found ? std::ranges::count(*found, '\n') : 0;
