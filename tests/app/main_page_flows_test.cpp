@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <set>
+#include <vector>
 #include <nlohmann/json.hpp>
 
 #include "app/desktop_windows.h"
@@ -148,6 +149,34 @@ TEST_F(SecondRun, TheKeyboardStaysInTheOverlayWhileItIsOpen) {
     EXPECT_TRUE(eventually([&] { return !overlay_shown(); }));
     EXPECT_EQ(focused(), "page:settings-btn");
     EXPECT_TRUE(shown_window("Calmora").has_value());
+}
+
+// Every help bubble can be reached with Tab and shows while focused, and
+// Tab past the last control comes round to the first again.
+TEST_F(SecondRun, TabReachesEveryHelpBubbleAndComesRound) {
+    ASSERT_TRUE(main_page_loaded());
+    const auto window = wait_for_window("Calmora");
+    ASSERT_TRUE(window);
+    const auto focused = [&] {
+        return driver()
+            .execute("const at = document.activeElement;"
+                     "const bubble = document.getElementById(at.getAttribute('aria-describedby'));"
+                     "return (at.id || at.getAttribute('aria-describedby') || at.tagName) +"
+                     " (bubble && getComputedStyle(bubble).visibility === 'visible' ? ' shown' : '');")
+            .get<std::string>();
+    };
+    std::vector<std::string> visited;
+    for (int press = 0; press < 16; ++press) {
+        const auto before = focused();
+        ASSERT_TRUE(type_keys(*window, {"Tab"}));
+        ASSERT_TRUE(eventually([&] { return focused() != before; })) << "Tab left the focus on " << before;
+        visited.push_back(focused());
+    }
+    for (const char* help : {"help-total shown", "help-card-active shown", "help-card-overtime shown",
+                             "help-card-break shown", "help-card-sessions shown"}) {
+        EXPECT_NE(std::ranges::find(visited, help), visited.end()) << help << " in " << testing::PrintToString(visited);
+    }
+    EXPECT_GE(std::ranges::count(visited, std::string("settings-btn")), 2) << testing::PrintToString(visited);
 }
 
 // Put somewhere, hidden and shown again in each way the program hides its

@@ -70,12 +70,28 @@ protected:
         ASSERT_TRUE(move_pointer(window->x + box[0].get<int>(), window->y + box[1].get<int>()));
     }
 
+    // The smallest window with the widest texts a day can show.
+    void at_minimum_size_with_the_longest_totals() {
+        const auto window = shown_window("Calmora");
+        ASSERT_TRUE(window);
+        ASSERT_EQ(run_command({"xdotool", "windowsize", window->id, "400", "460"}), 0);
+        ASSERT_TRUE(eventually([&] { return shown_window("Calmora") && shown_window("Calmora")->height == 460; },
+                               kAppears, kLookAgain));
+        driver().execute(
+            "for (const [id, text] of [['stat-total', '23h 59m'], ['stat-active', '23h 59m'],"
+            " ['stat-overtime', '23h 59m'], ['stat-break', '23h 59m'], ['stat-sessions', '288']])"
+            "  document.getElementById(id).textContent = text;");
+        shoot("main-minimum");
+        ASSERT_EQ(run_command({"xdotool", "windowsize", window->id, "460", "600"}), 0);
+    }
+
     std::filesystem::path out_;
 };
 
 TEST_F(Screenshots, OfThePages) {
     ASSERT_TRUE(move_pointer(0, 0));
     shoot("main");
+    at_minimum_size_with_the_longest_totals();
     hover(".card:nth-child(2)");
     shoot("main-help");
     driver().click(driver().find("#settings-btn"));
