@@ -24,7 +24,22 @@ let ringOffset = null; // nothing drawn yet
 ring.style.strokeDasharray = String(CIRCUMFERENCE);
 ring.style.strokeDashoffset = "0";
 
+// Without a working idle source the timer stands still, and says so.
+function renderStopped() {
+  document.body.dataset.phase = "stopped";
+  show($("phase"), "Stopped");
+  show($("time"), "--:--");
+  show($("idle"), "No idle source — the timer is stopped");
+  ring.classList.add("instant");
+  ringOffset = CIRCUMFERENCE;
+  ring.style.strokeDashoffset = String(CIRCUMFERENCE);
+}
+
 function render(snap) {
+  if (snap.halted) {
+    renderStopped();
+    return;
+  }
   show($("idle"), `Idle ${clock(snap.idleSecs)}`);
   const phase = displayedPhase(snap);
   if (document.body.dataset.phase !== phase) document.body.dataset.phase = phase;

@@ -61,7 +61,15 @@ void TickerThread::tick_forever(std::expected<std::filesystem::path, std::string
     auto detector = Detector::create();
     if (detector.kind() == Detector::Kind::NoSource) {
         emit_log("no working idle source — showing the unsupported-system notice and halting the timer");
+        Snapshot halted;
+        {
+            std::lock_guard lock(timer_->mutex);
+            timer_->state.halted = true;
+            halted = snapshot(timer_->state);
+        }
         windows_->show_unsupported();
+        // A page already showing the timer says it has stopped.
+        windows_->emit_tick(halted.to_json(), logical_phase(halted));
         return;
     }
     std::optional<PhaseWriter> writer;

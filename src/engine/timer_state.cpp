@@ -21,6 +21,7 @@ std::string Snapshot::to_json() const {
     j["overtime"] = overtime;
     j["breakElapsed"] = break_elapsed;
     j["onBreak"] = on_break;
+    j["halted"] = halted;
     return j.dump();
 }
 
@@ -82,8 +83,8 @@ bool sleep_away(TimerState& s, uint64_t slept) {
 }
 
 Snapshot snapshot(const TimerState& s) {
-    return Snapshot{phase_text(s.phase), s.remaining,    s.idle,     s.idle_secs,     s.idle_threshold,
-                    s.active_secs,       s.overtime,     s.break_elapsed, s.on_break};
+    return Snapshot{phase_text(s.phase), s.remaining, s.idle,          s.idle_secs, s.idle_threshold,
+                    s.active_secs,       s.overtime,  s.break_elapsed, s.on_break,  s.halted};
 }
 
 std::string logical_phase(const Snapshot& snap) {

@@ -26,6 +26,7 @@ struct TimerState {
     bool idle = false;
     bool on_break = false;
     bool dismissed = false;
+    bool halted = false;  // no idle source works: the timer stands still
 };
 
 struct Snapshot {
@@ -38,6 +39,7 @@ struct Snapshot {
     uint64_t overtime = 0;
     uint64_t break_elapsed = 0;
     bool on_break = false;
+    bool halted = false;
 
     // The members in the fixed order the pages rely on.
     std::string to_json() const;

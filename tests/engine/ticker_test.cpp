@@ -99,7 +99,7 @@ TEST_F(TickerTest, GoingAwayOpensTheWindowAndLogsTheActiveRow) {
     EXPECT_EQ(t.break_secs, 2);
     ASSERT_EQ(windows.ticks.size(), 4u);
     EXPECT_EQ(windows.ticks.back(),
-              R"({"phase":"active","remaining":2700,"idle":false,"idleSecs":0,"idleThreshold":10,"activeSecs":2700,"overtime":0,"breakElapsed":0,"onBreak":false})");
+              R"({"phase":"active","remaining":2700,"idle":false,"idleSecs":0,"idleThreshold":10,"activeSecs":2700,"overtime":0,"breakElapsed":0,"onBreak":false,"halted":false})");
 }
 
 // A page fetches today's totals as soon as it sees a new phase: by then the

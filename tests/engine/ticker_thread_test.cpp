@@ -22,13 +22,15 @@ struct CountingWindows : TickerWindows {
     void show_alert() override {}
     void show_unsupported() override { ++unsupported; }
     bool window_exists(std::string_view) override { return false; }
-    void emit_tick(const std::string&, const std::string&) override {
+    void emit_tick(const std::string& json, const std::string&) override {
         if (failing > 0) {
             --failing;
             throw std::runtime_error("the pages are gone");
         }
+        last_tick = json;  // read once the thread has ended
         ++ticks;
     }
+    std::string last_tick;
 };
 
 class TickerThreadTest : public ::testing::Test {
@@ -87,7 +89,9 @@ TEST_F(TickerThreadTest, NoSourceShowsTheNoticeAndHalts) {
     EXPECT_NE(std::ranges::find(lines,
                                 "no working idle source — showing the unsupported-system notice and halting the timer"),
               lines.end());
-    EXPECT_EQ(windows->ticks, 0);
+    // One tick tells the pages that the timer has stopped; none follows.
+    EXPECT_EQ(windows->ticks, 1);
+    EXPECT_NE(windows->last_tick.find(R"("halted":true)"), std::string::npos) << windows->last_tick;
     EXPECT_FALSE(std::filesystem::exists(data.file("calmora.db")));  // the phase log is never opened
 }
 

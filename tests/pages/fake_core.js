@@ -23,6 +23,7 @@ export function snapshot(fields = {}) {
     overtime: 0,
     breakElapsed: 0,
     onBreak: false,
+    halted: false,
     ...fields,
   };
 }

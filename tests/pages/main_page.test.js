@@ -156,6 +156,18 @@ describe("rendering", () => {
     ]);
   });
 
+  test("a timer halted for want of an idle source says it has stopped", async () => {
+    const page = await loadMainPage();
+    await page.tick({ halted: true });
+    expect([page.doc.body.dataset.phase, page.$("phase").textContent, page.$("time").textContent]).toEqual([
+      "stopped",
+      "Stopped",
+      "--:--",
+    ]);
+    expect(page.$("idle").textContent).toBe("No idle source — the timer is stopped");
+    expect(page.$("ring-progress").style.strokeDashoffset).toBe(String(CIRCUMFERENCE));
+  });
+
   test("the ring animates visible moves and draws sub-pixel ones and its first place at once", async () => {
     const resumed = await loadMainPage({ query: "?resume" });
     const first = resumed.$("ring-progress");
