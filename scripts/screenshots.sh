@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds Calmora and takes screenshots of its pages on a private Xvfb
-# desktop: build/screenshots/{main,main-help,settings,widget,break,overtime,update}.png.
+# desktop: build/screenshots/{main,main-minimum,main-help,settings,widget,break,overtime,update}.png.
 # With --readme, the ones the README shows are then copied to data/screenshots/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
