@@ -85,6 +85,21 @@ protected:
         ASSERT_EQ(run_command({"xdotool", "windowsize", window->id, "460", "600"}), 0);
     }
 
+    // The native menu is not part of the page: the whole screen is taken.
+    void with_the_menu_on_the_clock() {
+        const auto window = shown_window("Calmora");
+        ASSERT_TRUE(window);
+        const json clock = driver().execute(
+            "const r = document.getElementById('time').getBoundingClientRect();"
+            "return [Math.round(r.x + r.width / 2), Math.round(r.y + r.height / 2)];");
+        ASSERT_EQ(run_command({"xdotool", "mousemove", std::to_string(window->x + clock[0].get<int>()),
+                               std::to_string(window->y + clock[1].get<int>()), "click", "3"}),
+                  0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        EXPECT_EQ(run_command({CALMORA_DESKTOP_SHOT, (out_ / "clock-menu.png").string()}), 0);
+        ASSERT_TRUE(type_keys(*window, {"Escape"}));
+    }
+
     std::filesystem::path out_;
 };
 
@@ -92,6 +107,7 @@ TEST_F(Screenshots, OfThePages) {
     ASSERT_TRUE(move_pointer(0, 0));
     shoot("main");
     at_minimum_size_with_the_longest_totals();
+    with_the_menu_on_the_clock();
     hover(".card:nth-child(2)");
     shoot("main-help");
     driver().click(driver().find("#settings-btn"));
