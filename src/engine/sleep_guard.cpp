@@ -23,13 +23,11 @@ constexpr const char* kLogindManager = "org.freedesktop.login1.Manager";
 struct SleepGuard::State {
     std::function<void()> before_sleep;
     std::function<void()> after_wake;
-    GCancellable* cancel = g_cancellable_new();
+    Cancellable cancel{g_cancellable_new()};
     BusConnection bus;
     guint subscription = 0;
     UniqueFd inhibitor;
     bool inhibited_before = false;
-
-    ~State() { g_object_unref(cancel); }
 };
 
 namespace {
@@ -43,7 +41,7 @@ void on_inhibit(GObject* bus, GAsyncResult* result, gpointer data) {
     g_autoptr(GVariant) reply =
         g_dbus_connection_call_with_unix_fd_list_finish(G_DBUS_CONNECTION(bus), &fds_raw, result, &error);
     g_autoptr(GUnixFDList) fds = fds_raw;
-    if (g_cancellable_is_cancelled(state->cancel)) return;
+    if (g_cancellable_is_cancelled(state->cancel.get())) return;
     if (!reply) {
         logf("sleep: logind gave no delay lock ({})", escape_outside_text(error->message));
         return;
@@ -65,7 +63,7 @@ void take_inhibitor(const std::shared_ptr<State>& state) {
     g_dbus_connection_call_with_unix_fd_list(
         state->bus.get(), kLogind, kLogindPath, kLogindManager, "Inhibit",
         g_variant_new("(ssss)", "sleep", "Calmora", "Writing the phase in progress to the log", "delay"),
-        G_VARIANT_TYPE("(h)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, state->cancel, on_inhibit, hold(state));
+        G_VARIANT_TYPE("(h)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, state->cancel.get(), on_inhibit, hold(state));
 }
 
 void on_prepare_for_sleep(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* params,
@@ -89,7 +87,7 @@ void on_connected(GObject*, GAsyncResult* result, gpointer data) {
     auto state = take<State>(data);
     g_autoptr(GError) error = nullptr;
     BusConnection bus(g_dbus_connection_new_for_address_finish(result, &error));
-    if (g_cancellable_is_cancelled(state->cancel)) return;  // the guard has ended: nothing to say or do
+    if (g_cancellable_is_cancelled(state->cancel.get())) return;  // the guard has ended: nothing to say or do
     if (!bus) {
         logf("sleep: no system bus ({}) — sleep is noticed from the clocks alone",
              escape_outside_text(error->message));
@@ -108,11 +106,11 @@ SleepGuard::SleepGuard(std::function<void()> before_sleep, std::function<void()>
     : state_(std::make_shared<State>()) {
     state_->before_sleep = std::move(before_sleep);
     state_->after_wake = std::move(after_wake);
-    connect_private_bus(G_BUS_TYPE_SYSTEM, state_->cancel, on_connected, hold(state_));
+    connect_private_bus(G_BUS_TYPE_SYSTEM, state_->cancel.get(), on_connected, hold(state_));
 }
 
 SleepGuard::~SleepGuard() {
-    g_cancellable_cancel(state_->cancel);
+    g_cancellable_cancel(state_->cancel.get());
     if (state_->subscription) g_dbus_connection_signal_unsubscribe(state_->bus.get(), state_->subscription);
     state_->bus.reset();
     state_->inhibitor.reset();

@@ -59,4 +59,12 @@ struct BusConnectionClose {
 };
 using BusConnection = std::unique_ptr<GDBusConnection, BusConnectionClose>;
 
+// Lets go of a pending bus call's cancellable.
+struct CancellableUnref {
+    void operator()(GCancellable* c) const noexcept {
+        if (c) g_object_unref(c);
+    }
+};
+using Cancellable = std::unique_ptr<GCancellable, CancellableUnref>;
+
 }  // namespace calmora

@@ -30,12 +30,10 @@ constexpr ScreenSaver kScreenSavers[] = {
 
 struct LockWatch::State {
     std::shared_ptr<ScreenLock> lock;
-    GCancellable* cancel = g_cancellable_new();
+    Cancellable cancel{g_cancellable_new()};
     BusConnection session;
     BusConnection system;
     std::vector<std::pair<GDBusConnection*, guint>> subscriptions;
-
-    ~State() { g_object_unref(cancel); }
 
     void said(LockSource source, bool locked) { lock->set(source, locked, boot_time_ns()); }
 };
@@ -71,7 +69,7 @@ void on_active_changed(GDBusConnection*, const gchar*, const gchar*, const gchar
 void on_get_active(GObject* bus, GAsyncResult* result, gpointer data) {
     std::unique_ptr<Heard> heard(static_cast<Heard*>(data));
     g_autoptr(GVariant) reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, nullptr);
-    if (!reply || g_cancellable_is_cancelled(heard->state->cancel)) return;
+    if (!reply || g_cancellable_is_cancelled(heard->state->cancel.get())) return;
     gboolean active = FALSE;
     g_variant_get(reply, "(b)", &active);
     logf("lock: following the lock screen through {}", lock_source_name(heard->source));
@@ -84,7 +82,7 @@ void watch_screen_savers(const std::shared_ptr<State>& state) {
         subscribe(*state, bus, saver.name, saver.name, "ActiveChanged", nullptr, nullptr, on_active_changed,
                   new Heard{state, saver.source});
         g_dbus_connection_call(bus, saver.name, saver.path, saver.name, "GetActive", nullptr, G_VARIANT_TYPE("(b)"),
-                               G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, state->cancel, on_get_active,
+                               G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, state->cancel.get(), on_get_active,
                                new Heard{state, saver.source});
     }
 }
@@ -104,7 +102,7 @@ void on_session_properties(GDBusConnection*, const gchar*, const gchar*, const g
 void on_get_all(GObject* bus, GAsyncResult* result, gpointer data) {
     std::unique_ptr<Heard> heard(static_cast<Heard*>(data));
     g_autoptr(GVariant) reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, nullptr);
-    if (!reply || g_cancellable_is_cancelled(heard->state->cancel)) return;
+    if (!reply || g_cancellable_is_cancelled(heard->state->cancel.get())) return;
     g_autoptr(GVariant) properties = g_variant_get_child_value(reply, 0);
     locked_hint_from(*heard, properties);
 }
@@ -114,7 +112,7 @@ void on_session(GObject* bus, GAsyncResult* result, gpointer data) {
     g_autoptr(GError) error = nullptr;
     g_autoptr(GVariant) reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &error);
     auto& state = *heard->state;
-    if (g_cancellable_is_cancelled(state.cancel)) return;  // the watch has ended
+    if (g_cancellable_is_cancelled(state.cancel.get())) return;  // the watch has ended
     if (!reply) {
         logf("lock: no logind session ({})", escape_outside_text(error->message));
         return;
@@ -125,7 +123,7 @@ void on_session(GObject* bus, GAsyncResult* result, gpointer data) {
               kLogindSession, on_session_properties, new Heard{heard->state, LockSource::Logind});
     g_dbus_connection_call(G_DBUS_CONNECTION(bus), kLogind, path, "org.freedesktop.DBus.Properties", "GetAll",
                            g_variant_new("(s)", kLogindSession), G_VARIANT_TYPE("(a{sv})"), G_DBUS_CALL_FLAGS_NONE,
-                           -1, state.cancel, on_get_all, heard.release());
+                           -1, state.cancel.get(), on_get_all, heard.release());
     logf("lock: following the lock screen through logind ({})", escape_outside_text(path));
 }
 
@@ -134,7 +132,7 @@ void watch_logind(const std::shared_ptr<State>& state) {
     const char* id = g_getenv("XDG_SESSION_ID");
     g_dbus_connection_call(state->system.get(), kLogind, "/org/freedesktop/login1", kLogindManager, "GetSession",
                            g_variant_new("(s)", id && *id ? id : "auto"), G_VARIANT_TYPE("(o)"),
-                           G_DBUS_CALL_FLAGS_NONE, -1, state->cancel, on_session,
+                           G_DBUS_CALL_FLAGS_NONE, -1, state->cancel.get(), on_session,
                            new Heard{state, LockSource::Logind});
 }
 
@@ -144,7 +142,7 @@ void on_connected(GObject*, GAsyncResult* result, gpointer data) {
     g_autoptr(GError) error = nullptr;
     BusConnection bus(g_dbus_connection_new_for_address_finish(result, &error));
     // No such bus here: nothing to follow on it. A watch ended meanwhile subscribes to nothing.
-    if (!bus || g_cancellable_is_cancelled(state->cancel)) return;
+    if (!bus || g_cancellable_is_cancelled(state->cancel.get())) return;
     (*state).*Member = std::move(bus);
     Watch(state);
 }
@@ -153,16 +151,16 @@ void on_connected(GObject*, GAsyncResult* result, gpointer data) {
 
 LockWatch::LockWatch(std::shared_ptr<ScreenLock> lock) : state_(std::make_shared<State>()) {
     state_->lock = std::move(lock);
-    connect_private_bus(G_BUS_TYPE_SESSION, state_->cancel, on_connected<&State::session, watch_screen_savers>,
+    connect_private_bus(G_BUS_TYPE_SESSION, state_->cancel.get(), on_connected<&State::session, watch_screen_savers>,
                         hold(state_));
-    connect_private_bus(G_BUS_TYPE_SYSTEM, state_->cancel, on_connected<&State::system, watch_logind>,
+    connect_private_bus(G_BUS_TYPE_SYSTEM, state_->cancel.get(), on_connected<&State::system, watch_logind>,
                         hold(state_));
 }
 
 // The subscriptions and pending calls hold the state until GIO lets them
 // go; the connections close here, not in some later callback.
 LockWatch::~LockWatch() {
-    g_cancellable_cancel(state_->cancel);
+    g_cancellable_cancel(state_->cancel.get());
     for (const auto& [bus, id] : state_->subscriptions) g_dbus_connection_signal_unsubscribe(bus, id);
     state_->subscriptions.clear();
     state_->session.reset();
