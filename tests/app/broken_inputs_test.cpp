@@ -63,8 +63,11 @@ TEST_P(BrokenSettingsFile, ThePageStartsWithTheDefaults) {
         ASSERT_TRUE(eventually([&] { return std::filesystem::exists(std::filesystem::symlink_status(bad)); }));
         if (GetParam().stands == Stands::Bytes) EXPECT_EQ(read_file(bad), GetParam().bytes);
         else EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(bad)));
-        // The page's own writes made a new, valid file.
-        EXPECT_TRUE(json::parse(read_file(desktop_.data_dir() / "settings.json"), nullptr, false).is_object());
+        // The page's own writes make a new, valid file: the save that keeps
+        // the old one aside writes it a moment later.
+        EXPECT_TRUE(eventually([&] {
+            return json::parse(read_file(desktop_.data_dir() / "settings.json"), nullptr, false).is_object();
+        }));
     } else {
         EXPECT_FALSE(std::filesystem::exists(bad));
     }
