@@ -12,10 +12,18 @@ int64_t now_unix() {
     return std::max<int64_t>(secs, 0);
 }
 
-int64_t boot_time_ns() {
+namespace {
+
+int64_t read_ns(clockid_t clock) {
     timespec ts{};
-    clock_gettime(CLOCK_BOOTTIME, &ts);
+    clock_gettime(clock, &ts);
     return int64_t{ts.tv_sec} * 1'000'000'000 + ts.tv_nsec;
 }
+
+}  // namespace
+
+int64_t monotonic_ns() { return read_ns(CLOCK_MONOTONIC); }
+
+int64_t boot_time_ns() { return read_ns(CLOCK_BOOTTIME); }
 
 }  // namespace calmora

@@ -1,20 +1,8 @@
 #include "engine/sleep_watch.h"
 
-#include <time.h>
-
 #include "base/clock.h"
 
 namespace calmora {
-
-namespace {
-
-int64_t monotonic_ns() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return int64_t{ts.tv_sec} * 1'000'000'000 + ts.tv_nsec;
-}
-
-}  // namespace
 
 BootClocks read_boot_clocks() {
     // Boot time first: a sleep between the two readings then shows at the next tick.
