@@ -67,3 +67,5 @@ export const started = load().then(
     return false;
   },
 );
+// The page shows the program's state as soon as its load has ended.
+export { started as drawn };

@@ -173,6 +173,7 @@ async function startUp() {
   await invoke("set_active_duration", { activeMin });
   await invoke("set_idle_threshold", { idleSecs });
   render(await invoke("get_state"));
+  pageDrawn();
   await pin(await file.flag("alwaysOnTop", false), false);
   listen("tick", (event) => render(event.payload));
 
@@ -205,10 +206,16 @@ async function resume(params) {
   if (params.get("view") === "widget") document.body.dataset.view = "widget";
   await file.open();
   render(await invoke("get_state"));
+  pageDrawn();
   await pin(await file.flag("alwaysOnTop", false), false);
   listen("tick", (event) => render(event.payload));
   await guarded("showing the version", showVersion);
 }
+
+// Settles once the page shows the program's state, or its start has ended
+// without: a window whose page loads again is shown only then.
+let pageDrawn;
+export const drawn = new Promise((resolve) => (pageDrawn = resolve));
 
 const params = new URLSearchParams(window.location.search);
 installHandlers();
@@ -220,4 +227,4 @@ export const started = (params.has("resume") ? resume(params) : startUp()).then(
     log(`start-up failed — ${error}`);
     return false;
   },
-);
+).finally(pageDrawn);

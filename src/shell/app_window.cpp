@@ -1,5 +1,7 @@
 #include "shell/app_window.h"
 
+#include "shell/drawn_show.h"
+
 namespace calmora {
 
 namespace {
@@ -37,9 +39,10 @@ void add_view(GtkWindow* window, WebViews& views, const std::string& page, const
 }  // namespace
 
 void restore_page(GtkWindow* window, WebViews& views) {
-    if (gtk_bin_get_child(GTK_BIN(window))) return;
+    if (gtk_bin_get_child(GTK_BIN(window)) || page_loading(window)) return;
     add_view(window, views, static_cast<const char*>(g_object_get_data(G_OBJECT(window), kPage)),
              resume_query(GTK_WIDGET(window)));
+    load_page_offscreen(window);
 }
 
 void set_min_size(GtkWindow* window, int width, int height) {
@@ -64,7 +67,10 @@ GtkWindow* create_app_window(const WindowConfig& config, WebViews& views, Window
 
     add_view(window, views, config.page);
     registry.add(config.label, window);
-    if (!config.shown) return window;
+    if (!config.shown) {
+        load_page_offscreen(window);
+        return window;
+    }
     gtk_widget_show(GTK_WIDGET(window));
     gtk_window_present(window);
     return window;

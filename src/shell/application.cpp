@@ -24,6 +24,7 @@
 #include "engine/ticker_thread.h"
 #include "idle/lock_watch.h"
 #include "shell/display_loss.h"
+#include "shell/drawn_show.h"
 #include "shell/gl_drivers.h"
 #include "shell/gobject_ptr.h"
 #include "shell/main_window.h"
@@ -76,8 +77,8 @@ public:
     bool start_resize_drag(std::string_view label, ResizeEdge edge) override;
     std::expected<void, std::string> open_url(const std::string& url) override;
 
-    void show_alert() { show_notice("alert", show_alert_window); }
-    void show_unsupported() { show_notice("unsupported", show_unsupported_window); }
+    void show_alert() { show_notice("alert", alert_window); }
+    void show_unsupported() { show_notice("unsupported", unsupported_window); }
     // A hidden page must still see each change of phase at once: the main
     // page refreshes today's totals on it.
     void emit_tick(const std::string& json, const std::string& phase) { views_->emit("tick", json, phase); }
@@ -85,7 +86,7 @@ public:
 private:
     void create_application();
     void connect_signals();
-    void show_notice(std::string_view label, void (*show)(WebViews&, WindowRegistry&));
+    void show_notice(std::string_view label, GtkWindow* (*make)(WebViews&, WindowRegistry&));
     bool claim_data_folder();
     void build_main_window();
     void setup();
@@ -166,8 +167,9 @@ void App::connect_signals() {
                          auto* app = static_cast<App*>(self);
                          // The first activation is this launch; later ones are launches of a second copy.
                          if (!std::exchange(app->activated_, true) || !app->views_) return;
-                         app->views_->restore(app->windows_.find("main"));
-                         show_main(app->windows_, "single-instance relaunch");
+                         GtkWindow* main = app->windows_.find("main");
+                         app->views_->restore(main);
+                         show_when_drawn(main, [app] { show_main(app->windows_, "single-instance relaunch"); });
                      }),
                      this);
     g_signal_connect(gapp, "shutdown",
@@ -207,11 +209,17 @@ std::expected<void, std::string> App::open_url(const std::string& url) {
     return {};
 }
 
-// A notice window comes back with its page if the views were released.
-void App::show_notice(std::string_view label, void (*show)(WebViews&, WindowRegistry&)) {
-    views_->restore(windows_.find(label));
-    show(views_->views(), windows_);
-    views_->watch(windows_.find(label));
+// A notice window comes back with its page if the views were released, and
+// shows once its page has drawn.
+void App::show_notice(std::string_view label, GtkWindow* (*make)(WebViews&, WindowRegistry&)) {
+    GtkWindow* window = windows_.find(label);
+    if (window) views_->restore(window);
+    else window = make(views_->views(), windows_);
+    views_->watch(window);
+    show_when_drawn(window, [window] {
+        gtk_widget_show(GTK_WIDGET(window));
+        gtk_window_present(window);
+    });
 }
 
 // The session bus keeps to one copy per session; the lock keeps to one per

@@ -7,39 +7,39 @@ namespace calmora {
 
 namespace {
 
-void show_or_create(const WindowConfig& config, WebViews& views, WindowRegistry& windows, const char* created_line) {
-    if (GtkWindow* window = windows.find(config.label)) {
-        gtk_widget_show(GTK_WIDGET(window));
-        gtk_window_present(window);
-        return;
-    }
-    create_app_window(config, views, windows);
+GtkWindow* find_or_create(const WindowConfig& config, WebViews& views, WindowRegistry& windows,
+                          const char* created_line) {
+    if (GtkWindow* window = windows.find(config.label)) return window;
+    GtkWindow* window = create_app_window(config, views, windows);
     emit_log(created_line);
+    return window;
 }
 
 }  // namespace
 
-void show_alert_window(WebViews& views, WindowRegistry& windows) {
-    show_or_create({.label = "alert",
+GtkWindow* alert_window(WebViews& views, WindowRegistry& windows) {
+    return find_or_create({.label = "alert",
                     .page = std::string(page_of("alert")),
                     .title = "Calmora — break",
                     .width = 840,
                     .height = 680,
                     .resizable = false,
                     .keep_above = true,
-                    .centred = true},
+                    .centred = true,
+                    .shown = false},
                    views, windows, "break window created");
 }
 
-void show_unsupported_window(WebViews& views, WindowRegistry& windows) {
-    show_or_create({.label = "unsupported",
+GtkWindow* unsupported_window(WebViews& views, WindowRegistry& windows) {
+    return find_or_create({.label = "unsupported",
                     .page = std::string(page_of("unsupported")),
                     .title = "Calmora — unsupported system",
                     .width = 560,
                     .height = 500,
                     .resizable = false,
                     .keep_above = true,
-                    .centred = true},
+                    .centred = true,
+                    .shown = false},
                    views, windows, "unsupported-system window created");
 }
 

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "base/log.h"
+#include "shell/drawn_show.h"
 
 namespace calmora {
 
@@ -12,9 +13,10 @@ namespace {
 
 constexpr const char* kWatched = "calmora-visibility-watched";
 
+// A page loading off screen counts as shown: its window is about to be.
 bool any_shown(WindowRegistry& windows) {
     for (GtkWindow* window : windows.all()) {
-        if (gtk_widget_get_mapped(GTK_WIDGET(window))) return true;
+        if (gtk_widget_get_mapped(GTK_WIDGET(window)) || page_loading(window)) return true;
     }
     return false;
 }
@@ -42,7 +44,7 @@ WebViews& ReleasableViews::views() {
 }
 
 void ReleasableViews::restore(GtkWindow* window) {
-    if (!window || gtk_bin_get_child(GTK_BIN(window))) return;
+    if (!window || gtk_bin_get_child(GTK_BIN(window)) || page_loading(window)) return;
     emit_log("resume: a window is needed — loading its page again");
     restore_page(window, views());
 }

@@ -12,6 +12,7 @@
 
 #include "app/app_test.h"
 #include "app/page_test.h"
+#include "app/screen_frames.h"
 #include "support/temp_dir.h"
 
 namespace calmora::test {
@@ -66,6 +67,26 @@ TEST_F(LightWhileHidden, HiddenWindowsLetWebKitGoAndASecondLaunchBringsThePageBa
     const auto log = calmora.log();
     EXPECT_EQ(std::ranges::count_if(log, [](const auto& line) { return line.starts_with("[update] checking"); }),
               1);
+
+    calmora.signal(SIGTERM);
+    EXPECT_EQ(calmora.wait(), 0);
+}
+
+// A window shown again after a release shows its page from its first frame,
+// never the empty window while the page loads again.
+TEST_F(LightWhileHidden, AReopenedWindowShowsItsPageFromTheFirstFrame) {
+    auto& calmora = launch_quick();
+    const auto main = wait_for_window("Calmora");
+    ASSERT_TRUE(main);
+    ASSERT_TRUE(main_page_ready());
+    ASSERT_EQ(run_command({"wmctrl", "-i", "-c", main->id}), 0);
+    ASSERT_TRUE(calmora.logs(kReleased));
+
+    CalmoraProcess second(desktop_.home() / "second-stderr.log");
+    constexpr std::uint32_t kPageBackground = 0x0f1419;
+    const auto frames = watch_frames(*main, kPageBackground, 4s);
+    EXPECT_EQ(second.wait(), 0);
+    EXPECT_EQ(frames, (std::vector<Frame>{Frame::Before, Frame::Drawn}));
 
     calmora.signal(SIGTERM);
     EXPECT_EQ(calmora.wait(), 0);

@@ -28,13 +28,14 @@ export function snapshot(fields = {}) {
   };
 }
 
-function fakeCore({ settings, loginEntry, failing, stats }) {
+function fakeCore({ settings, loginEntry, failing, hanging, stats }) {
   const core = {
     calls: [],
     settings: { ...settings },
     saves: [],
     loginEntry,
     failing: { ...failing },
+    hanging: [...hanging],
     hidden: false,
     stats,
     calledAs: (name) => core.calls.filter(([cmd]) => cmd === name),
@@ -92,6 +93,7 @@ function relay(dom, core) {
   document.addEventListener("calmora:call", (event) => {
     const { id, cmd, args } = JSON.parse(event.detail);
     core.calls.push([cmd, args]);
+    if (core.hanging.includes(cmd)) return; // never answered
     const answer = (reply) => document.dispatchEvent(new CustomEvent("calmora:reply", { detail: JSON.stringify(reply) }));
     Promise.resolve()
       .then(() => {
@@ -120,11 +122,11 @@ const SCRIPTS = {
 export const loadMainPage = (options) => loadPage("index.html", "main.js", options);
 
 // One of the program's pages, `html` with its module `script`, started as
-// the program starts it.
+// the program starts it; loaded when the module's promise `until` settles.
 export async function loadPage(
   html,
   script,
-  { settings = {}, loginEntry = false, failing = {}, stats, query } = {},
+  { settings = {}, loginEntry = false, failing = {}, hanging = [], stats, query, until = "started" } = {},
 ) {
   const url = query === undefined ? undefined : `calmora://app/${html}${query}`;
   const dom = new JSDOM(readPage(html), { runScripts: "outside-only", url });
@@ -132,6 +134,7 @@ export async function loadPage(
     settings,
     loginEntry,
     failing,
+    hanging,
     stats: stats ?? { activeSecs: 0, overtimeSecs: 0, breakSecs: 0, activeSessions: 0 },
   });
   relay(dom, core);
@@ -143,7 +146,7 @@ export async function loadPage(
   globalThis.document = dom.window.document;
   vi.resetModules();
   const page = await SCRIPTS[script]();
-  const completed = await page.started;
+  const completed = await page[until];
   await settle();
   const doc = dom.window.document;
   return {
@@ -151,6 +154,7 @@ export async function loadPage(
     doc,
     core,
     completed,
+    module: page,
     $: (id) => doc.getElementById(id),
     tick: async (fields) => {
       dom.window.__calmoraDeliver("tick", snapshot(fields));

@@ -61,6 +61,21 @@ describe("start-up", () => {
     expect(page.$("phase").textContent).toBe("Active");
   });
 
+  // The program shows a window whose page loads again only once it has drawn.
+  test.each([["a start", undefined], ["a resume", "?resume"]])(
+    "%s counts as drawn once the state is shown, before its slower steps end",
+    async (_, query) => {
+      const page = await loadMainPage({ query, hanging: ["get_version"], until: "drawn" });
+      expect(page.$("phase").textContent).toBe("Active");
+      expect(await Promise.race([page.module.started, "pending"])).toBe("pending");
+    },
+  );
+
+  test("a start that fails before showing the state still counts as drawn", async () => {
+    const page = await loadMainPage({ failing: { get_state: "no core" }, until: "drawn" });
+    expect(await page.module.started).toBe(false);
+  });
+
   test("a page resumed in the widget view shows the widget layout and leaves the window's size alone", async () => {
     const page = await loadMainPage({ query: "?resume&view=widget" });
     expect(page.completed).toBe(true);
