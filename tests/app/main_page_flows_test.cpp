@@ -119,6 +119,36 @@ TEST_F(SecondRun, EscapeAndTheBackdropCloseTheOverlay) {
     EXPECT_TRUE(eventually([&] { return !overlay_shown(); }));
 }
 
+// A button's tip shows under a resting pointer, drawn by the page rather
+// than as a native tooltip window, and goes when a dialog opens over it.
+TEST_F(SecondRun, AButtonsTipGoesWhenTheOverlayOpensOverIt) {
+    ASSERT_TRUE(main_page_loaded());
+    const auto window = wait_for_window("Calmora");
+    ASSERT_TRUE(window);
+    const auto tip_shown = [&] {
+        return driver().execute(
+                   "const gear = document.getElementById('settings-btn');"
+                   "return getComputedStyle(gear, '::after').opacity === '1';") == true;
+    };
+    const auto our_windows = [] {
+        const auto found = output_of({"xdotool", "search", "--onlyvisible", "--class", "com.calmora.app"});
+        return found ? std::ranges::count(*found, '\n') : 0;
+    };
+    const auto windows_before = our_windows();
+    const auto gear = driver().execute(
+        "const r = document.getElementById('settings-btn').getBoundingClientRect();"
+        "return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];");
+    const auto x = std::to_string(window->x + gear[0].get<int>());
+    const auto y = std::to_string(window->y + gear[1].get<int>());
+    ASSERT_EQ(run_command({"xdotool", "mousemove", x, y, "sleep", "0.1", "mousemove", x, y}), 0);
+    ASSERT_TRUE(eventually(tip_shown));
+    EXPECT_EQ(our_windows(), windows_before);  // no tooltip window of its own
+
+    ASSERT_EQ(run_command({"xdotool", "click", "1"}), 0);
+    ASSERT_TRUE(eventually([&] { return overlay_shown(); }));
+    EXPECT_TRUE(eventually([&] { return !tip_shown(); }));
+}
+
 // The overlay is modal for the keyboard too: focus starts in it, a whole
 // round of Tab never reaches the title bar behind it, and closing it gives
 // focus back to the gear.
