@@ -119,6 +119,51 @@ TEST_F(SecondRun, EscapeAndTheBackdropCloseTheOverlay) {
     EXPECT_TRUE(eventually([&] { return !overlay_shown(); }));
 }
 
+// At the smallest size and the usual one, with the widest texts a day can
+// show, every text lies inside its card, the cards inside the column of
+// the totals, and all of it inside the window.
+TEST_F(SecondRun, TheLongestTotalsFitAtTheSmallestAndTheUsualSize) {
+    ASSERT_TRUE(main_page_loaded());
+    const auto window = wait_for_window("Calmora");
+    ASSERT_TRUE(window);
+    constexpr const char* kMisplaced = R"(
+        for (const [id, text] of [['stat-total', '23h 59m'], ['stat-active', '23h 59m'],
+                                  ['stat-overtime', '23h 59m'], ['stat-break', '23h 59m'], ['stat-sessions', '288']])
+            document.getElementById(id).textContent = text;
+        const misplaced = [];
+        const textBox = (element) => {
+            const range = document.createRange();
+            range.selectNodeContents(element);
+            return range.getBoundingClientRect();
+        };
+        const within = (name, a, b) => {
+            if (a.left < b.left - 0.5 || a.right > b.right + 0.5 || a.top < b.top - 0.5 || a.bottom > b.bottom + 0.5)
+                misplaced.push(name);
+        };
+        const view = { left: 0, top: 0, right: innerWidth, bottom: innerHeight };
+        for (const id of ['phase', 'time', 'stat-total', 'idle', 'version'])
+            within(id, textBox(document.getElementById(id)), view);
+        const column = document.querySelector('.totals').getBoundingClientRect();
+        for (const card of document.querySelectorAll('.card')) {
+            const box = card.getBoundingClientRect();
+            const label = card.querySelector('.card-label').textContent;
+            within(`${label} card`, box, column);
+            within(`${label} card`, box, view);
+            for (const text of card.querySelectorAll('strong, .card-label'))
+                within(`${label}: ${text.textContent}`, textBox(text), box);
+        }
+        return misplaced;)";
+    for (const auto& [width, height] : {std::pair{400, 460}, std::pair{460, 600}}) {
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+        ASSERT_EQ(run_command({"xdotool", "windowsize", window->id, std::to_string(width), std::to_string(height)}),
+                  0);
+        ASSERT_TRUE(eventually([&] {
+            return driver().execute("return [innerWidth, innerHeight];") == nlohmann::json::array({width, height});
+        }));
+        EXPECT_EQ(driver().execute(kMisplaced), nlohmann::json::array());
+    }
+}
+
 // A button's tip shows under a resting pointer, drawn by the page rather
 // than as a native tooltip window, and goes when a dialog opens over it.
 TEST_F(SecondRun, AButtonsTipGoesWhenTheOverlayOpensOverIt) {
