@@ -4,19 +4,11 @@
 
 #include "base/log.h"
 #include "base/saturating.h"
+#include "db/schema.h"
 
 namespace calmora {
 
 namespace {
-
-constexpr const char* kSchema =
-    "CREATE TABLE IF NOT EXISTS phases ("
-    " id INTEGER PRIMARY KEY AUTOINCREMENT,"
-    " phase TEXT NOT NULL,"
-    " started INTEGER NOT NULL,"
-    " ended INTEGER NOT NULL,"
-    " duration INTEGER NOT NULL);"
-    "CREATE INDEX IF NOT EXISTS idx_phases_started ON phases(started);";
 
 constexpr const char* kInsert =
     "INSERT INTO phases (phase, started, ended, duration) VALUES (?1, ?2, ?3, ?4)";
@@ -24,6 +16,7 @@ constexpr const char* kEnd =
     "UPDATE phases SET ended = ?1, duration = ?2 WHERE id = ?3 AND phase = ?4 AND started = ?5";
 constexpr const char* kForget = "DELETE FROM phases WHERE id = ?1 AND phase = ?2 AND started = ?3";
 constexpr const char* kPrune = "DELETE FROM phases WHERE ended < ?1";
+constexpr const char* kPruneEvents = "DELETE FROM break_window_events WHERE at < ?1";
 constexpr const char* kTotals =
     "SELECT phase, COALESCE(SUM(duration), 0), COUNT(*)\n"
     "FROM phases WHERE started >= ?1 GROUP BY phase";
@@ -48,10 +41,10 @@ std::expected<PhaseLog, std::string> PhaseLog::open(const std::string& path) {
         return std::unexpected(conn ? sqlite3_errmsg(conn.get()) : sqlite3_errstr(rc));
     }
     if (sqlite3_busy_timeout(conn.get(), kBusyTimeoutMs) != SQLITE_OK ||
-        sqlite3_exec(conn.get(), "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr) != SQLITE_OK ||
-        sqlite3_exec(conn.get(), kSchema, nullptr, nullptr, nullptr) != SQLITE_OK) {
+        sqlite3_exec(conn.get(), "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr) != SQLITE_OK) {
         return std::unexpected(std::string(sqlite3_errmsg(conn.get())));
     }
+    if (auto schema = prepare_schema(conn.get()); !schema) return std::unexpected(schema.error());
     return PhaseLog(std::move(conn));
 }
 
@@ -77,6 +70,8 @@ std::expected<PhaseLog, std::string> PhaseLog::open_read_only(const std::string&
 }
 
 std::string PhaseLog::error_text() const { return sqlite3_errmsg(conn_.get()); }
+
+bool PhaseLog::exec(const char* sql) { return sqlite3_exec(conn_.get(), sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 
 std::expected<StatementPtr, std::string> PhaseLog::prepare(const char* sql) {
     sqlite3_stmt* raw = nullptr;
@@ -132,16 +127,20 @@ std::expected<void, std::string> PhaseLog::forget_phase(int64_t id, const std::s
 }
 
 uint64_t PhaseLog::prune_before(int64_t cutoff) {
-    auto stmt = prepare(kPrune);
-    if (!stmt) {
-        logf("failed to prune old phases: {}", stmt.error());
-        return 0;
+    uint64_t pruned = 0;
+    for (const char* sql : {kPrune, kPruneEvents}) {
+        auto stmt = prepare(sql);
+        if (!stmt) {
+            logf("failed to prune old phases: {}", stmt.error());
+            return 0;
+        }
+        if (sqlite3_bind_int64(stmt->get(), 1, cutoff) != SQLITE_OK || sqlite3_step(stmt->get()) != SQLITE_DONE) {
+            logf("failed to prune old phases: {}", error_text());
+            return 0;
+        }
+        if (sql == kPrune) pruned = static_cast<uint64_t>(sqlite3_changes64(conn_.get()));
     }
-    if (sqlite3_bind_int64(stmt->get(), 1, cutoff) != SQLITE_OK || sqlite3_step(stmt->get()) != SQLITE_DONE) {
-        logf("failed to prune old phases: {}", error_text());
-        return 0;
-    }
-    return static_cast<uint64_t>(sqlite3_changes64(conn_.get()));
+    return pruned;
 }
 
 std::expected<Stats, std::string> PhaseLog::totals_since(int64_t since) {
@@ -158,15 +157,7 @@ std::expected<Stats, std::string> PhaseLog::totals_since(int64_t since) {
         }
         const std::string_view phase(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)),
                                      static_cast<size_t>(sqlite3_column_bytes(s, 0)));
-        const int64_t sum = sqlite3_column_int64(s, 1);
-        if (phase == "active") {
-            totals.active_secs = sum;
-            totals.active_sessions = sqlite3_column_int64(s, 2);
-        } else if (phase == "overtime") {
-            totals.overtime_secs = sum;
-        } else if (phase == "break") {
-            totals.break_secs = sum;
-        }
+        totals.add(phase, sqlite3_column_int64(s, 1), sqlite3_column_int64(s, 2));
     }
     if (rc != SQLITE_DONE) return std::unexpected(error_text());
     return totals;

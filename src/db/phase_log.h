@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <expected>
 #include <string>
+#include <string_view>
 
 #include "db/sqlite_handles.h"
 
@@ -17,8 +18,11 @@ struct Stats {
     int64_t break_secs = 0;
     int64_t active_sessions = 0;
 
+    // Counts the sum and the rows of one phase name; other names count nowhere.
+    void add(std::string_view phase, int64_t secs, int64_t rows);
     // The members in the fixed order the pages rely on.
     std::string to_json() const;
+    bool operator==(const Stats&) const = default;
 };
 
 class PhaseLog {
@@ -42,16 +46,20 @@ public:
     // Removes such a row again, while its phase goes on.
     std::expected<void, std::string> forget_phase(int64_t id, const std::string& phase, int64_t started);
 
-    // Deletes rows that ended before `cutoff`; 0 after a (logged) failure.
+    // Deletes rows that ended before `cutoff`, and break-window events
+    // before it; the phase rows deleted, 0 after a (logged) failure.
     uint64_t prune_before(int64_t cutoff);
 
     // Sums the rows that started at or after `since`, per phase name.
     std::expected<Stats, std::string> totals_since(int64_t since);
 
+    // For the other queries of the log (db/history.h).
+    std::expected<StatementPtr, std::string> prepare(const char* sql);
+    bool exec(const char* sql);
+    std::string error_text() const;
+
 private:
     explicit PhaseLog(SqlitePtr conn) : conn_(std::move(conn)) {}
-    std::expected<StatementPtr, std::string> prepare(const char* sql);
-    std::string error_text() const;
 
     SqlitePtr conn_;
 };

@@ -4,6 +4,17 @@
 
 namespace calmora {
 
+void Stats::add(std::string_view phase, int64_t secs, int64_t rows) {
+    if (phase == "active") {
+        active_secs = secs;
+        active_sessions = rows;
+    } else if (phase == "overtime") {
+        overtime_secs = secs;
+    } else if (phase == "break") {
+        break_secs = secs;
+    }
+}
+
 std::string Stats::to_json() const {
     nlohmann::ordered_json j;
     j["activeSecs"] = active_secs;

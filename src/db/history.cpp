@@ -1,0 +1,154 @@
+#include "db/history.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "base/log.h"
+#include "db/schema.h"
+
+namespace calmora {
+
+namespace {
+
+constexpr const char* kQuarterTotals =
+    "SELECT phase, SUM(secs), SUM(rows) FROM phase_quarters WHERE quarter >= ?1 AND quarter < ?2 GROUP BY phase";
+constexpr const char* kRowTotals =
+    "SELECT phase, SUM(duration), COUNT(*) FROM phases WHERE started >= ?1 AND started < ?2 GROUP BY phase";
+constexpr const char* kPhasesBetween =
+    "SELECT phase, started, ended, duration FROM phases WHERE started >= ?1 AND started < ?2"
+    " ORDER BY started, id LIMIT ?3";
+constexpr const char* kEventsBetween =
+    "SELECT at, event, minutes FROM break_window_events WHERE at >= ?1 AND at < ?2 ORDER BY at, id LIMIT ?3";
+constexpr const char* kAllPhases = "SELECT phase, started, ended, duration FROM phases ORDER BY started, id";
+constexpr const char* kAddEvent = "INSERT INTO break_window_events (at, event, minutes) VALUES (?1, ?2, ?3)";
+constexpr const char* kDeleteAll =
+    "BEGIN IMMEDIATE;"
+    "DELETE FROM phases;"
+    "DELETE FROM phase_quarters;"
+    "DELETE FROM break_window_events;"
+    "COMMIT;";
+
+// A sum that went past 64 bits is kept by SQLite as a real number: read
+// back, it saturates.
+int64_t saturated(sqlite3_stmt* s, int column) {
+    if (sqlite3_column_type(s, column) != SQLITE_FLOAT) return sqlite3_column_int64(s, column);
+    const double value = sqlite3_column_double(s, column);
+    if (std::isnan(value)) return 0;
+    if (value >= 9.2e18) return std::numeric_limits<int64_t>::max();
+    if (value <= -9.2e18) return std::numeric_limits<int64_t>::min();
+    return static_cast<int64_t>(value);
+}
+
+std::string text(sqlite3_stmt* s, int column) {
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(s, column));
+    return bytes ? std::string(bytes, static_cast<size_t>(sqlite3_column_bytes(s, column))) : std::string();
+}
+
+LoggedPhase phase_row(sqlite3_stmt* s) {
+    return {text(s, 0), sqlite3_column_int64(s, 1), sqlite3_column_int64(s, 2), sqlite3_column_int64(s, 3)};
+}
+
+bool on_quarters(std::span<const int64_t> boundaries) {
+    return std::ranges::all_of(boundaries, [](int64_t at) { return at % kQuarterSecs == 0; });
+}
+
+std::expected<Stats, std::string> totals_of(PhaseLog& log, sqlite3_stmt* s, int64_t from, int64_t to) {
+    sqlite3_reset(s);
+    if (sqlite3_bind_int64(s, 1, from) != SQLITE_OK || sqlite3_bind_int64(s, 2, to) != SQLITE_OK)
+        return std::unexpected(log.error_text());
+    Stats totals;
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) totals.add(text(s, 0), saturated(s, 1), saturated(s, 2));
+    if (rc != SQLITE_DONE) return std::unexpected(log.error_text());
+    return totals;
+}
+
+// Steps through a statement bound to [from, to) and at most one row more
+// than an answer may hold.
+template <typename Row>
+std::expected<std::vector<Row>, std::string> rows_between(PhaseLog& log, const char* sql, int64_t from, int64_t to,
+                                                          Row (*read)(sqlite3_stmt*)) {
+    auto stmt = log.prepare(sql);
+    if (!stmt) return std::unexpected(stmt.error());
+    sqlite3_stmt* s = stmt->get();
+    if (sqlite3_bind_int64(s, 1, from) != SQLITE_OK || sqlite3_bind_int64(s, 2, to) != SQLITE_OK ||
+        sqlite3_bind_int64(s, 3, static_cast<int64_t>(kMaxRows) + 1) != SQLITE_OK)
+        return std::unexpected(log.error_text());
+    std::vector<Row> rows;
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) rows.push_back(read(s));
+    if (rc != SQLITE_DONE) return std::unexpected(log.error_text());
+    if (rows.size() > kMaxRows) return std::unexpected(log_format("more than {} rows in that span", kMaxRows));
+    return rows;
+}
+
+BreakWindowEvent event_row(sqlite3_stmt* s) {
+    BreakWindowEvent event{sqlite3_column_int64(s, 0), text(s, 1), std::nullopt};
+    if (sqlite3_column_type(s, 2) == SQLITE_INTEGER) event.minutes = sqlite3_column_int64(s, 2);
+    return event;
+}
+
+}  // namespace
+
+std::expected<std::vector<Stats>, std::string> totals_between(PhaseLog& log, std::span<const int64_t> boundaries) {
+    if (boundaries.size() < 2) return std::unexpected("at least two boundaries are needed");
+    if (boundaries.size() > kMaxBoundaries)
+        return std::unexpected(log_format("at most {} boundaries in one ask", kMaxBoundaries));
+    if (std::ranges::adjacent_find(boundaries, std::greater_equal{}) != boundaries.end())
+        return std::unexpected("boundaries must ascend");
+    // A log opened read-only from an older version has no quarters: its rows are summed.
+    std::expected<StatementPtr, std::string> stmt = std::unexpected("not on quarters");
+    if (on_quarters(boundaries)) stmt = log.prepare(kQuarterTotals);
+    const bool by_quarter = stmt.has_value();
+    if (!by_quarter) stmt = log.prepare(kRowTotals);
+    if (!stmt) return std::unexpected(stmt.error());
+    const auto key = [by_quarter](int64_t at) { return by_quarter ? quarter_of(at) : at; };
+    std::vector<Stats> days;
+    days.reserve(boundaries.size() - 1);
+    for (std::size_t i = 0; i + 1 < boundaries.size(); ++i) {
+        auto day = totals_of(log, stmt->get(), key(boundaries[i]), key(boundaries[i + 1]));
+        if (!day) return std::unexpected(day.error());
+        days.push_back(*day);
+    }
+    return days;
+}
+
+std::expected<std::vector<LoggedPhase>, std::string> phases_between(PhaseLog& log, int64_t from, int64_t to) {
+    return rows_between(log, kPhasesBetween, from, to, phase_row);
+}
+
+std::expected<std::vector<BreakWindowEvent>, std::string> events_between(PhaseLog& log, int64_t from, int64_t to) {
+    return rows_between(log, kEventsBetween, from, to, event_row);
+}
+
+std::expected<void, std::string> log_event(PhaseLog& log, const BreakWindowEvent& event) {
+    auto stmt = log.prepare(kAddEvent);
+    if (!stmt) return std::unexpected(stmt.error());
+    sqlite3_stmt* s = stmt->get();
+    const bool bound =
+        sqlite3_bind_int64(s, 1, event.at) == SQLITE_OK &&
+        sqlite3_bind_text(s, 2, event.event.data(), static_cast<int>(event.event.size()), SQLITE_TRANSIENT) ==
+            SQLITE_OK &&
+        (event.minutes ? sqlite3_bind_int64(s, 3, *event.minutes) : sqlite3_bind_null(s, 3)) == SQLITE_OK;
+    if (!bound || sqlite3_step(s) != SQLITE_DONE) return std::unexpected(log.error_text());
+    return {};
+}
+
+std::expected<void, std::string> each_phase(PhaseLog& log, const std::function<void(const LoggedPhase&)>& row) {
+    auto stmt = log.prepare(kAllPhases);
+    if (!stmt) return std::unexpected(stmt.error());
+    int rc;
+    while ((rc = sqlite3_step(stmt->get())) == SQLITE_ROW) row(phase_row(stmt->get()));
+    if (rc != SQLITE_DONE) return std::unexpected(log.error_text());
+    return {};
+}
+
+std::expected<void, std::string> delete_history(PhaseLog& log) {
+    if (log.exec(kDeleteAll)) return {};
+    std::string error = log.error_text();
+    log.exec("ROLLBACK");
+    return std::unexpected(error);
+}
+
+}  // namespace calmora
