@@ -11,8 +11,8 @@ namespace calmora {
 
 namespace {
 
-constexpr const char* kQuarterTotals =
-    "SELECT phase, SUM(secs), SUM(rows) FROM phase_quarters WHERE quarter >= ?1 AND quarter < ?2 GROUP BY phase";
+constexpr const char* kQuarters =
+    "SELECT quarter, phase, secs, rows FROM phase_quarters WHERE quarter >= ?1 AND quarter < ?2 ORDER BY quarter";
 constexpr const char* kRowTotals =
     "SELECT phase, SUM(duration), COUNT(*) FROM phases WHERE started >= ?1 AND started < ?2 GROUP BY phase";
 constexpr const char* kPhasesBetween =
@@ -53,15 +53,40 @@ bool on_quarters(std::span<const int64_t> boundaries) {
     return std::ranges::all_of(boundaries, [](int64_t at) { return at % kQuarterSecs == 0; });
 }
 
-std::expected<Stats, std::string> totals_of(PhaseLog& log, sqlite3_stmt* s, int64_t from, int64_t to) {
-    sqlite3_reset(s);
-    if (sqlite3_bind_int64(s, 1, from) != SQLITE_OK || sqlite3_bind_int64(s, 2, to) != SQLITE_OK)
+// One pass over the quarters of the whole span, each added to its day.
+std::expected<std::vector<Stats>, std::string> quarter_totals(PhaseLog& log, sqlite3_stmt* s,
+                                                              std::span<const int64_t> boundaries) {
+    if (sqlite3_bind_int64(s, 1, quarter_of(boundaries.front())) != SQLITE_OK ||
+        sqlite3_bind_int64(s, 2, quarter_of(boundaries.back())) != SQLITE_OK)
         return std::unexpected(log.error_text());
-    Stats totals;
+    std::vector<Stats> days(boundaries.size() - 1);
+    std::size_t day = 0;
     int rc;
-    while ((rc = sqlite3_step(s)) == SQLITE_ROW) totals.add(text(s, 0), saturated(s, 1), saturated(s, 2));
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        const int64_t quarter = sqlite3_column_int64(s, 0);
+        while (quarter >= quarter_of(boundaries[day + 1])) ++day;
+        days[day].add(text(s, 1), saturated(s, 2), saturated(s, 3));
+    }
     if (rc != SQLITE_DONE) return std::unexpected(log.error_text());
-    return totals;
+    return days;
+}
+
+// Off the quarters, each span's rows are summed: a query per span.
+std::expected<std::vector<Stats>, std::string> row_totals(PhaseLog& log, std::span<const int64_t> boundaries) {
+    auto stmt = log.prepare(kRowTotals);
+    if (!stmt) return std::unexpected(stmt.error());
+    sqlite3_stmt* s = stmt->get();
+    std::vector<Stats> days(boundaries.size() - 1);
+    for (std::size_t day = 0; day < days.size(); ++day) {
+        sqlite3_reset(s);
+        if (sqlite3_bind_int64(s, 1, boundaries[day]) != SQLITE_OK ||
+            sqlite3_bind_int64(s, 2, boundaries[day + 1]) != SQLITE_OK)
+            return std::unexpected(log.error_text());
+        int rc;
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW) days[day].add(text(s, 0), saturated(s, 1), saturated(s, 2));
+        if (rc != SQLITE_DONE) return std::unexpected(log.error_text());
+    }
+    return days;
 }
 
 // Steps through a statement bound to [from, to) and at most one row more
@@ -97,21 +122,11 @@ std::expected<std::vector<Stats>, std::string> totals_between(PhaseLog& log, std
         return std::unexpected(log_format("at most {} boundaries in one ask", kMaxBoundaries));
     if (std::ranges::adjacent_find(boundaries, std::greater_equal{}) != boundaries.end())
         return std::unexpected("boundaries must ascend");
-    // A log opened read-only from an older version has no quarters: its rows are summed.
-    std::expected<StatementPtr, std::string> stmt = std::unexpected("not on quarters");
-    if (on_quarters(boundaries)) stmt = log.prepare(kQuarterTotals);
-    const bool by_quarter = stmt.has_value();
-    if (!by_quarter) stmt = log.prepare(kRowTotals);
-    if (!stmt) return std::unexpected(stmt.error());
-    const auto key = [by_quarter](int64_t at) { return by_quarter ? quarter_of(at) : at; };
-    std::vector<Stats> days;
-    days.reserve(boundaries.size() - 1);
-    for (std::size_t i = 0; i + 1 < boundaries.size(); ++i) {
-        auto day = totals_of(log, stmt->get(), key(boundaries[i]), key(boundaries[i + 1]));
-        if (!day) return std::unexpected(day.error());
-        days.push_back(*day);
+    if (on_quarters(boundaries)) {
+        // A log opened read-only from an older version has no quarters: its rows are summed.
+        if (auto stmt = log.prepare(kQuarters)) return quarter_totals(log, stmt->get(), boundaries);
     }
-    return days;
+    return row_totals(log, boundaries);
 }
 
 std::expected<std::vector<LoggedPhase>, std::string> phases_between(PhaseLog& log, int64_t from, int64_t to) {

@@ -18,7 +18,7 @@ struct Stats {
     int64_t break_secs = 0;
     int64_t active_sessions = 0;
 
-    // Counts the sum and the rows of one phase name; other names count nowhere.
+    // Adds a sum and a count of rows of one phase name; other names count nowhere.
     void add(std::string_view phase, int64_t secs, int64_t rows);
     // The members in the fixed order the pages rely on.
     std::string to_json() const;

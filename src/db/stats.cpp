@@ -2,16 +2,18 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/saturating.h"
+
 namespace calmora {
 
 void Stats::add(std::string_view phase, int64_t secs, int64_t rows) {
     if (phase == "active") {
-        active_secs = secs;
-        active_sessions = rows;
+        active_secs = sat_add(active_secs, secs);
+        active_sessions = sat_add(active_sessions, rows);
     } else if (phase == "overtime") {
-        overtime_secs = secs;
+        overtime_secs = sat_add(overtime_secs, secs);
     } else if (phase == "break") {
-        break_secs = secs;
+        break_secs = sat_add(break_secs, secs);
     }
 }
 
