@@ -30,7 +30,7 @@ CallReply snooze_overtime(const CallArgs& args, CallContext& ctx, std::string_vi
 }
 
 CallReply dismiss_overtime(const CallArgs&, CallContext& ctx, std::string_view) {
-    calmora::dismiss_overtime(ctx.timer);
+    calmora::dismiss_overtime(ctx.timer, now_unix());
     return answer(nullptr);
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "db/break_window_event.h"
 #include "db/phase_log.h"
 
 namespace calmora {
@@ -25,12 +26,6 @@ struct LoggedPhase {
     int64_t started = 0;
     int64_t ended = 0;
     int64_t duration = 0;
-};
-
-struct BreakWindowEvent {
-    int64_t at = 0;
-    std::string event;  // "shown", "postponed", "dismissed" or "break"
-    std::optional<int64_t> minutes;  // how long a postponement was for
 };
 
 // Totals of the phases that started in each span between two neighbouring

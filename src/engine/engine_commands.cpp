@@ -29,11 +29,13 @@ void snooze_overtime(SharedTimer& timer, int64_t minutes, int64_t now) {
     const int64_t until = sat_add(now, sat_mul<int64_t>(std::max<int64_t>(minutes, 0), 60));
     std::lock_guard lock(timer.mutex);
     timer.state.snooze_until = until;
+    timer.window_events.push_back({now, "postponed", std::max<int64_t>(minutes, 0)});
 }
 
-void dismiss_overtime(SharedTimer& timer) {
+void dismiss_overtime(SharedTimer& timer, int64_t now) {
     std::lock_guard lock(timer.mutex);
     timer.state.dismissed = true;
+    timer.window_events.push_back({now, "dismissed", std::nullopt});
 }
 
 }  // namespace calmora

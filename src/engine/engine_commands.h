@@ -18,9 +18,10 @@ Snapshot set_active_duration(SharedTimer& timer, uint64_t minutes);
 Snapshot set_idle_threshold(SharedTimer& timer, uint64_t secs);
 
 // Holds back the overtime reminder until `now` + max(minutes, 0) minutes.
+// Both are kept as break-window events of `now`.
 void snooze_overtime(SharedTimer& timer, int64_t minutes, int64_t now);
 
 // Holds back the overtime reminder until the next break has ended.
-void dismiss_overtime(SharedTimer& timer);
+void dismiss_overtime(SharedTimer& timer, int64_t now);
 
 }  // namespace calmora

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/log.h"
+#include "db/history.h"
 #include "db/phase_log.h"
 #include "engine/phase_writer.h"
 
@@ -14,30 +15,47 @@ namespace {
 
 using Deadline = std::chrono::steady_clock::time_point;
 
-// Closes the queue and takes what is left to write. A row the writer has in
+struct LeftToWrite {
+    std::vector<PhaseRow> rows;
+    std::vector<BreakWindowEvent> events;
+    std::optional<PhaseRow> final_row;
+};
+
+// Takes the queue's items from the first one the writer has not in hand.
+template <typename Item>
+std::vector<Item> take(std::deque<Item>& queue, bool front_in_hand) {
+    const auto first = queue.begin() + (front_in_hand && !queue.empty() ? 1 : 0);
+    std::vector<Item> taken(first, queue.end());
+    queue.erase(first, queue.end());
+    return taken;
+}
+
+// Closes the queue and takes what is left to write. What the writer has in
 // hand is its own to finish; its wait for the database is short.
-std::vector<PhaseRow> close_queue(PhaseQueue& shared, int64_t now, Deadline deadline,
-                                   std::optional<PhaseRow>& final_row) {
+LeftToWrite close_queue(PhaseQueue& shared, int64_t now, Deadline deadline) {
     std::unique_lock lock(shared.mutex);
     if (shared.closed) return {};
     shared.closed = true;
-    shared.changed.wait_until(lock, deadline, [&] { return !shared.writing; });
-    const auto first = shared.unwritten.begin() + (shared.writing ? 1 : 0);
-    std::vector<PhaseRow> kept(first, shared.unwritten.end());
-    shared.unwritten.erase(first, shared.unwritten.end());
+    shared.changed.wait_until(lock, deadline, [&] { return !shared.writing && !shared.writing_event; });
+    LeftToWrite left{take(shared.unwritten, shared.writing), take(shared.events, shared.writing_event), std::nullopt};
     const auto& current = shared.current;
-    if (now > current.started) final_row = PhaseRow{current.phase, current.started, now, current.row_id};
+    if (now > current.started) left.final_row = PhaseRow{current.phase, current.started, now, current.row_id};
     shared.changed.notify_all();
-    return kept;
+    return left;
 }
 
 // Tries again while the database is held by someone else, up to the deadline.
-std::expected<int64_t, std::string> write_row(PhaseLog& db, const PhaseRow& row, Deadline deadline) {
+template <typename Write>
+auto retried(Write write, Deadline deadline) {
     for (;;) {
-        auto written = store_row(db, row);
+        auto written = write();
         if (written || std::chrono::steady_clock::now() >= deadline) return written;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+}
+
+std::expected<int64_t, std::string> write_row(PhaseLog& db, const PhaseRow& row, Deadline deadline) {
+    return retried([&] { return store_row(db, row); }, deadline);
 }
 
 }  // namespace
@@ -45,9 +63,8 @@ std::expected<int64_t, std::string> write_row(PhaseLog& db, const PhaseRow& row,
 void flush_final_phase(PhaseQueue& shared, const std::expected<std::filesystem::path, std::string>& log_path,
                        int64_t now, std::chrono::milliseconds patience) {
     const Deadline deadline = std::chrono::steady_clock::now() + patience;
-    std::optional<PhaseRow> final_row;
-    const auto kept = close_queue(shared, now, deadline, final_row);
-    if (kept.empty() && !final_row) return;
+    const auto [kept, events, final_row] = close_queue(shared, now, deadline);
+    if (kept.empty() && events.empty() && !final_row) return;
     if (!log_path) {
         logf("exit flush: no app data dir ({})", log_path.error());
         return;
@@ -61,6 +78,11 @@ void flush_final_phase(PhaseQueue& shared, const std::expected<std::filesystem::
         if (auto written = write_row(*db, row, deadline); !written) {
             logf("exit flush: could not write phase '{}' ({}s) — {}", row.phase, row.ended - row.started,
                  written.error());
+        }
+    }
+    for (const auto& event : events) {
+        if (auto written = retried([&] { return log_event(*db, event); }, deadline); !written) {
+            logf("exit flush: could not write break-window event '{}' — {}", event.event, written.error());
         }
     }
     if (!final_row) return;

@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 
+#include "db/break_window_event.h"
+
 namespace calmora {
 
 struct PhaseInProgress {
@@ -36,6 +38,10 @@ struct PhaseQueue {
     // marks the front row while it writes it outside the lock.
     std::deque<PhaseRow> unwritten;
     bool writing = false;
+    // Break-window events not yet stored, oldest first; the writer marks
+    // the front one while it stores it.
+    std::deque<BreakWindowEvent> events;
+    bool writing_event = false;
     bool writer_running = false;
     uint64_t written = 0;  // rows the writer has stored so far
     std::condition_variable changed;

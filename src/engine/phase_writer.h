@@ -7,6 +7,7 @@
 #include <chrono>
 #include <expected>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "db/phase_log.h"
@@ -28,11 +29,14 @@ public:
 
 private:
     void run();
+    bool store_front_row(std::unique_lock<std::mutex>& lock);
+    bool store_front_event(std::unique_lock<std::mutex>& lock);
 
     std::shared_ptr<PhaseQueue> phases_;
     PhaseLog db_;
     std::chrono::milliseconds retry_after_;
     bool stopping_ = false;  // guarded by the queue's mutex
+    bool failing_ = false;  // the writer thread's own: a failure is said once per spell
     std::thread thread_;
 };
 

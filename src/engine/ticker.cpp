@@ -80,6 +80,7 @@ void PhaseTicker::tick(uint64_t idle_reading, std::optional<uint64_t> locked_for
     Snapshot snap;
     bool dismissed;
     std::optional<int64_t> snooze_until;
+    std::vector<BreakWindowEvent> window_events;
     {
         std::lock_guard lock(timer_->mutex);
         auto& state = timer_->state;
@@ -88,14 +89,32 @@ void PhaseTicker::tick(uint64_t idle_reading, std::optional<uint64_t> locked_for
         snap = snapshot(state);
         dismissed = state.dismissed;
         snooze_until = state.snooze_until;
+        window_events = std::exchange(timer_->window_events, {});
     }
     const auto phase = logical_phase(snap);
     std::optional<int64_t> sleep_began;
     if (sleep.slept > 0) say_sleep(sleep, snap.idle_threshold);
     if (sleep.away) sleep_began = sat_sub(clock_(), static_cast<int64_t>(std::min<uint64_t>(slept, INT64_MAX)));
     if (const auto rows = log_phase_change(phase, sleep_began)) wait_until_stored(*rows);
-    decide_break_window(went_active_to_break, snap, dismissed, snooze_until);
+    const bool reminded = decide_break_window(went_active_to_break, snap, dismissed, snooze_until);
+    log_window_events(std::move(window_events), phase, reminded);
     windows_.emit_tick(snap.to_json(), phase);
+}
+
+// A break that follows a reminder in the same overtime is a break taken.
+void PhaseTicker::log_window_events(std::vector<BreakWindowEvent> events, const std::string& phase, bool reminded) {
+    const int64_t now = clock_();
+    if (reminded) events.push_back({now, "shown", std::nullopt});
+    if (reminded_ && last_phase_ == "overtime" && phase == "break") events.push_back({now, "break", std::nullopt});
+    reminded_ = phase == "overtime" && (reminded_ || reminded);
+    last_phase_ = phase;
+    if (events.empty()) return;
+    {
+        std::lock_guard lock(phases_->mutex);
+        if (phases_->closed) return;
+        phases_->events.insert(phases_->events.end(), events.begin(), events.end());
+    }
+    phases_->changed.notify_all();
 }
 
 // The finished phase is queued, never written here: a database held by
@@ -129,26 +148,26 @@ void PhaseTicker::wait_until_stored(uint64_t rows) {
     });
 }
 
-void PhaseTicker::decide_break_window(bool went_active_to_break, const Snapshot& snap, bool dismissed,
+bool PhaseTicker::decide_break_window(bool went_active_to_break, const Snapshot& snap, bool dismissed,
                                       std::optional<int64_t> snooze_until) {
     const int64_t now = clock_();
     if (went_active_to_break && snap.on_break) {
         emit_log("break started — opening break window");
         windows_.show_alert();
-        return;
+        return false;
     }
     const bool overtime = snap.phase == "break" && !snap.on_break;
     const bool snoozed = snooze_until && now < *snooze_until;
-    if (!overtime || dismissed || snoozed) return;
+    if (!overtime || dismissed || snoozed) return false;
     if (snooze_until) {
         std::lock_guard lock(timer_->mutex);
         // A snooze set by a command since this tick's step stays.
         if (timer_->state.snooze_until == snooze_until) timer_->state.snooze_until.reset();
     }
-    if (!windows_.window_exists("alert")) {
-        emit_log("overtime — opening break window");
-        windows_.show_alert();
-    }
+    if (windows_.window_exists("alert")) return false;
+    emit_log("overtime — opening break window");
+    windows_.show_alert();
+    return true;
 }
 
 }  // namespace calmora

@@ -53,8 +53,11 @@ private:
     // A phase ended by a sleep ends when the sleep began.
     std::optional<uint64_t> log_phase_change(const std::string& phase, std::optional<int64_t> sleep_began);
     void wait_until_stored(uint64_t rows);
-    void decide_break_window(bool went_away, const Snapshot& snap, bool dismissed,
+    // True when it opened the window to remind of a break in overtime.
+    bool decide_break_window(bool went_away, const Snapshot& snap, bool dismissed,
                              std::optional<int64_t> snooze_until);
+    // Queues what happened to the break window for the phase writer.
+    void log_window_events(std::vector<BreakWindowEvent> events, const std::string& phase, bool reminded);
 
     TickerWindows& windows_;
     std::shared_ptr<SharedTimer> timer_;
@@ -64,6 +67,8 @@ private:
     SleepWatch sleep_;
     SleepCredit credit_;
     LockedIdle locked_idle_;
+    std::string last_phase_;
+    bool reminded_ = false;  // the break window reminded in this overtime
 };
 
 }  // namespace calmora

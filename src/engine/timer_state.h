@@ -7,6 +7,9 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "db/break_window_event.h"
 
 namespace calmora {
 
@@ -49,6 +52,8 @@ struct Snapshot {
 struct SharedTimer {
     std::mutex mutex;
     TimerState state;
+    // What the break window's buttons did, for the ticker to log.
+    std::vector<BreakWindowEvent> window_events;
 };
 
 // One second of the phase rules; true exactly when it moved Active -> Break.

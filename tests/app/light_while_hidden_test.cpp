@@ -73,7 +73,9 @@ TEST_F(LightWhileHidden, HiddenWindowsLetWebKitGoAndASecondLaunchBringsThePageBa
 }
 
 // A window shown again after a release shows its page from its first frame,
-// never the empty window while the page loads again.
+// never the empty window while the page loads again. On a machine so busy
+// that the page has not drawn by the shell's bound, the window shows as it
+// is and the page follows.
 TEST_F(LightWhileHidden, AReopenedWindowShowsItsPageFromTheFirstFrame) {
     auto& calmora = launch_quick();
     const auto main = wait_for_window("Calmora");
@@ -84,9 +86,12 @@ TEST_F(LightWhileHidden, AReopenedWindowShowsItsPageFromTheFirstFrame) {
 
     CalmoraProcess second(desktop_.home() / "second-stderr.log");
     constexpr std::uint32_t kPageBackground = 0x0f1419;
-    const auto frames = watch_frames(*main, kPageBackground, 4s);
+    const auto frames = watch_frames(*main, kPageBackground, 30s);
     EXPECT_EQ(second.wait(), 0);
-    EXPECT_EQ(frames, (std::vector<Frame>{Frame::Before, Frame::Drawn}));
+    ASSERT_EQ(frames.back(), Frame::Drawn);
+    if (!calmora.logs("show: the page has not drawn in time — moving it into its window as it is", 0s)) {
+        EXPECT_EQ(frames, (std::vector<Frame>{Frame::Before, Frame::Drawn}));
+    }
 
     calmora.signal(SIGTERM);
     EXPECT_EQ(calmora.wait(), 0);

@@ -30,7 +30,7 @@ std::span<const uint32_t> pixels(const Image& image) {
 
 }  // namespace
 
-std::vector<Frame> watch_frames(const DesktopWindow& area, std::uint32_t blank, std::chrono::milliseconds how_long) {
+std::vector<Frame> watch_frames(const DesktopWindow& area, std::uint32_t blank, std::chrono::milliseconds at_most) {
     Connection connection(xcb_connect(nullptr, nullptr), &xcb_disconnect);
     if (xcb_connection_has_error(connection.get())) throw std::runtime_error("watch_frames: no X display");
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection.get())).data->root;
@@ -38,7 +38,7 @@ std::vector<Frame> watch_frames(const DesktopWindow& area, std::uint32_t blank, 
     if (!before) throw std::runtime_error("watch_frames: the area is not on the screen");
 
     std::vector<Frame> seen{Frame::Before};
-    const auto end = std::chrono::steady_clock::now() + how_long;
+    auto end = std::chrono::steady_clock::now() + at_most;
     while (std::chrono::steady_clock::now() < end) {
         const Image now = grab(connection.get(), root, area);
         if (!now) continue;
@@ -48,7 +48,9 @@ std::vector<Frame> watch_frames(const DesktopWindow& area, std::uint32_t blank, 
             frame = Frame::Before;
         else if (std::ranges::all_of(shown, [&](uint32_t pixel) { return (pixel & 0xffffffu) == blank; }))
             frame = Frame::Blank;
-        if (frame != seen.back()) seen.push_back(frame);
+        if (frame == seen.back()) continue;
+        seen.push_back(frame);
+        if (frame == Frame::Drawn) end = std::min(end, std::chrono::steady_clock::now() + std::chrono::milliseconds(500));
     }
     return seen;
 }

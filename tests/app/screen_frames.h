@@ -23,8 +23,9 @@ inline void PrintTo(Frame frame, std::ostream* out) {
     *out << kNames[static_cast<int>(frame)];
 }
 
-// The frames the area showed for `how_long`, each change once, in order.
+// The frames the area showed, each change once, in order: until half a
+// second after it first showed a drawn frame, or for `at_most`.
 // `blank`: the colour of an empty window, 0xRRGGBB.
-std::vector<Frame> watch_frames(const DesktopWindow& area, std::uint32_t blank, std::chrono::milliseconds how_long);
+std::vector<Frame> watch_frames(const DesktopWindow& area, std::uint32_t blank, std::chrono::milliseconds at_most);
 
 }  // namespace calmora::test

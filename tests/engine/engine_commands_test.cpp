@@ -63,13 +63,20 @@ TEST(EngineCommands, SnoozeClampsNegativeAndSaturates) {
         timer.state.snooze_until = 5;
         snooze_overtime(timer, c.minutes, c.now);
         EXPECT_EQ(timer.state.snooze_until, c.until);
+        ASSERT_EQ(timer.window_events.size(), 1u);  // kept for the history
+        EXPECT_EQ(timer.window_events[0].event, "postponed");
+        EXPECT_EQ(timer.window_events[0].minutes, std::max<int64_t>(c.minutes, 0));
+        EXPECT_EQ(timer.window_events[0].at, c.now);
     }
 }
 
 TEST(EngineCommands, DismissHoldsUntilBreakEnds) {
     SharedTimer timer;
-    dismiss_overtime(timer);
+    dismiss_overtime(timer, 1000);
     EXPECT_TRUE(timer.state.dismissed);
+    ASSERT_EQ(timer.window_events.size(), 1u);
+    EXPECT_EQ(timer.window_events[0].event, "dismissed");
+    EXPECT_EQ(timer.window_events[0].at, 1000);
     auto& s = timer.state;
     s.idle_threshold = 10;
     s.remaining = 1;

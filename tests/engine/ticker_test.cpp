@@ -6,7 +6,9 @@
 #include <nlohmann/json.hpp>
 
 #include "base/data_folder.h"
+#include "db/history.h"
 #include "db/stats.h"
+#include "engine/engine_commands.h"
 #include "engine/phase_flush.h"
 #include "engine/phase_writer.h"
 #include "app/phase_rows.h"
@@ -149,6 +151,59 @@ TEST_F(TickerTest, OvertimeReminderFollowsWindowSnoozeAndDismiss) {
     EXPECT_EQ(t.active_secs, 3);
     EXPECT_EQ(t.overtime_secs, 7);
     EXPECT_EQ(t.break_secs, 1);
+}
+
+// What happened to the break window reaches the log: each reminder, what
+// its buttons did, and the break that followed.
+TEST_F(TickerTest, TheBreakWindowsStoryIsLogged) {
+    start();
+    const int64_t origin = now;
+    tick(0);
+    tick(0);
+    tick(0);  // overtime: the window reminds
+    snooze_overtime(*timer, 10, now);
+    windows.alert_open = false;
+    while (windows.alerts < 2) tick(0);  // reminds again when the snooze has passed
+    dismiss_overtime(*timer, now);
+    windows.alert_open = false;
+    tick(0);
+    tick(50);  // a break, after the reminder
+    tick(0);
+    tick(50);  // a break with no reminder before it is no break taken
+
+    ASSERT_TRUE(test::eventually([&] {
+        std::lock_guard lock(phases->mutex);
+        return phases->events.empty() && !phases->writing_event;
+    }));
+    auto log = PhaseLog::open(dir.file("calmora.db"));
+    ASSERT_TRUE(log);
+    const auto stored = events_between(*log, 0, now + 1);
+    ASSERT_TRUE(stored);
+    std::vector<std::string> events;
+    for (const auto& e : *stored) {
+        events.push_back(e.event + " " + std::to_string(e.at - origin) +
+                         (e.minutes ? " " + std::to_string(*e.minutes) : ""));
+    }
+    EXPECT_EQ(events, (std::vector<std::string>{"shown 3", "postponed 3 10", "shown 603", "dismissed 603",
+                                                "break 605"}));
+}
+
+// Events the writer has not stored yet are the exit flush's to write.
+TEST_F(TickerTest, TheExitFlushWritesTheEventsLeft) {
+    start(/*with_db=*/false);
+    tick(0);
+    tick(0);
+    tick(0);
+    dismiss_overtime(*timer, now);
+    tick(0);
+    flush_final_phase(*phases, dir.path() / "calmora.db", now);
+    auto log = PhaseLog::open(dir.file("calmora.db"));
+    ASSERT_TRUE(log);
+    const auto stored = events_between(*log, 0, now + 1);
+    ASSERT_TRUE(stored);
+    ASSERT_EQ(stored->size(), 2u);
+    EXPECT_EQ((*stored)[0].event, "shown");
+    EXPECT_EQ((*stored)[1].event, "dismissed");
 }
 
 TEST_F(TickerTest, WithoutDatabaseChangesAreStillLogged) {
