@@ -1,6 +1,7 @@
-// The history's day totals on a heavy log: 180 days of 2,000 phases each
-// (360,000 rows). 180 local days read from the quarter-hour sums, beside the
-// same days summed from the rows themselves (what the sums save).
+// The history on a heavy log: 180 days of 2,000 phases each (360,000 rows).
+// 180 local days read from the quarter-hour sums, beside the same days
+// summed from the rows themselves (what the sums save); and
+// `calmora --export-csv` of the whole log.
 // Run: history_bench [runs]
 
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -22,9 +24,10 @@ constexpr int kPhasesPerDay = 2000;
 constexpr int64_t kDay = 86'400;
 constexpr int64_t kFirstMidnight = 1'766'786'400;  // a local midnight at UTC+2
 
-std::string make_log() {
-    const auto path = std::filesystem::temp_directory_path() / ("calmora-history-" + std::to_string(getpid()) + ".db");
-    std::filesystem::remove(path);
+// The log in a data folder of its own, under `data_home`.
+std::string make_log(const std::filesystem::path& data_home) {
+    const auto path = data_home / "com.calmora.app" / "calmora.db";
+    std::filesystem::create_directories(path.parent_path());
     auto log = PhaseLog::open(path.string());
     if (!log || !log->exec("BEGIN")) std::abort();
     const char* names[] = {"active", "overtime", "break"};
@@ -59,7 +62,8 @@ int main(int argc, char** argv) {
     using namespace calmora;
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 21;
     const auto build_start = std::chrono::steady_clock::now();
-    const std::string path = make_log();
+    const auto data_home = std::filesystem::temp_directory_path() / ("calmora-history-" + std::to_string(getpid()));
+    const std::string path = make_log(data_home);
     std::printf("log: %d rows in %.1f s\n", kDays * kPhasesPerDay,
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - build_start).count());
     auto log = PhaseLog::open(path);
@@ -73,7 +77,12 @@ int main(int argc, char** argv) {
                 runs);
     std::printf("180 days summed from the rows:       %.2f ms (median of %d)\n",
                 median_ms(*log, off_quarters, runs), runs);
-    std::filesystem::remove(path);
-    std::filesystem::remove(path + "-wal");
-    std::filesystem::remove(path + "-shm");
+
+    const std::string command =
+        "XDG_DATA_HOME='" + data_home.string() + "' '" CALMORA_EXECUTABLE "' --export-csv > /dev/null";
+    const auto export_start = std::chrono::steady_clock::now();
+    const int status = std::system(command.c_str());
+    std::printf("calmora --export-csv:                %.2f s (status %d)\n",
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - export_start).count(), status);
+    std::filesystem::remove_all(data_home);
 }

@@ -22,6 +22,8 @@ packages=(
   webkit2gtk-driver
   # a test moves the program's own clock
   faketime
+  # local times in other zones (the export, the history's days)
+  tzdata
   # logind and the screen savers stand in on private buses
   python3-dbusmock
   # bench/app_bench.sh walks the process tree with ps

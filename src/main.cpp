@@ -1,3 +1,6 @@
+#include <algorithm>
+
+#include "engine/csv_export.h"
 #include "shell/application.h"
 
 // A minute hidden before the web views go: a window closed and opened again
@@ -9,6 +12,8 @@
 
 // CALMORA_WEBSITE comes from the build: a packager may point it elsewhere.
 int main(int argc, char** argv) {
-    return calmora::run(std::vector<std::string>(argv, argv + argc), CALMORA_WEBSITE,
-                        std::chrono::seconds(CALMORA_RELEASE_AFTER_SECS));
+    std::vector<std::string> args(argv, argv + argc);
+    // The export needs no window and no running copy: it reads the log and ends.
+    if (std::ranges::find(args, "--export-csv") != args.end()) return calmora::export_csv_to_stdout();
+    return calmora::run(std::move(args), CALMORA_WEBSITE, std::chrono::seconds(CALMORA_RELEASE_AFTER_SECS));
 }

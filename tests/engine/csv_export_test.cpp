@@ -1,0 +1,91 @@
+#include "engine/csv_export.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <limits>
+
+#include "support/temp_dir.h"
+
+namespace calmora {
+namespace {
+
+// Local time is the process's: each case sets its zone and puts it back.
+class InZone {
+public:
+    explicit InZone(const char* zone) : old_(std::getenv("TZ") ? std::getenv("TZ") : "") {
+        had_ = std::getenv("TZ") != nullptr;
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~InZone() {
+        if (had_) setenv("TZ", old_.c_str(), 1);
+        else unsetenv("TZ");
+        tzset();
+    }
+
+private:
+    std::string old_;
+    bool had_ = false;
+};
+
+TEST(CsvExport, LocalTimesCarryTheOffsetThatAppliedThen) {
+    const struct {
+        const char* zone;
+        int64_t at;
+        const char* shown;
+    } cases[] = {
+        {"UTC", 0, "1970-01-01T00:00:00+00:00"},
+        {"Europe/Berlin", 1'774'745'999, "2026-03-29T01:59:59+01:00"},  // the last second of winter time
+        {"Europe/Berlin", 1'774'746'000, "2026-03-29T03:00:00+02:00"},
+        {"Europe/Berlin", 1'792'886'400, "2026-10-25T02:00:00+02:00"},  // the first of the two 02:00s
+        {"Europe/Berlin", 1'792'890'000, "2026-10-25T02:00:00+01:00"},
+        {"Asia/Kathmandu", 1'766'000'000, "2025-12-18T01:18:20+05:45"},
+        {"America/St_Johns", 1'766'000'000, "2025-12-17T16:03:20-03:30"},
+        {"UTC", std::numeric_limits<int64_t>::max(), "9223372036854775807"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.zone);
+        InZone zone(c.zone);
+        EXPECT_EQ(local_iso8601(c.at), c.shown);
+    }
+}
+
+class CsvOfLog : public testing::Test {
+protected:
+    CsvOfLog() : log_(std::move(*PhaseLog::open((dir_.path() / "calmora.db").string()))) {}
+    test::TempDir dir_;
+    PhaseLog log_;
+    InZone zone_{"UTC"};
+};
+
+TEST_F(CsvOfLog, OneLineARowOldestFirstWithOddNamesQuoted) {
+    ASSERT_TRUE(log_.log_phase("break", 3600, 3900));
+    ASSERT_TRUE(log_.log_phase("active", 0, 1800));
+    ASSERT_TRUE(log_.log_phase("say \"hi\", then", 1800, 1700));  // not one of ours, and ending before it began
+    std::string csv;
+    ASSERT_TRUE(write_csv(log_, [&](std::string_view chunk) {
+        csv += chunk;
+        return true;
+    }));
+    EXPECT_EQ(csv,
+              "phase,started,ended,duration_secs\n"
+              "active,1970-01-01T00:00:00+00:00,1970-01-01T00:30:00+00:00,1800\n"
+              "\"say \"\"hi\"\", then\",1970-01-01T00:30:00+00:00,1970-01-01T00:28:20+00:00,-100\n"
+              "break,1970-01-01T01:00:00+00:00,1970-01-01T01:05:00+00:00,300\n");
+}
+
+TEST_F(CsvOfLog, AWriteThatFailsStopsTheExport) {
+    ASSERT_TRUE(log_.exec("BEGIN"));
+    for (int64_t i = 0; i < 5000; ++i) ASSERT_TRUE(log_.log_phase("active", i * 60, i * 60 + 50));
+    ASSERT_TRUE(log_.exec("COMMIT"));
+    int chunks = 0;
+    const auto written = write_csv(log_, [&](std::string_view) { return ++chunks < 2; });
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error(), "write failed");
+    EXPECT_EQ(chunks, 2);  // nothing handed on after the failure
+}
+
+}  // namespace
+}  // namespace calmora
