@@ -131,6 +131,7 @@ function onKey(event) {
 function installHandlers() {
   $("settings-btn").addEventListener("click", () => settings.open().catch(logFailure("opening the settings")));
   $("widget-btn").addEventListener("click", () => setWidgetView(true));
+  $("history-btn").addEventListener("click", () => invoke("open_history").catch(logFailure("opening the history")));
   $("restore-btn").addEventListener("click", () => setWidgetView(false));
   $("pin-btn").addEventListener("click", () => pin(!pinned, true).catch(logFailure("always on top")));
   $("min-btn").addEventListener("click", () =>

@@ -23,6 +23,13 @@ Handler log_line;
 Handler get_version;
 Handler quit_app;
 
+// The history (history_calls.cpp).
+Handler open_history;
+Handler get_history_totals;
+Handler get_history_day;
+Handler export_history;
+Handler delete_history;
+
 // The plugin operations (plugin_calls.cpp).
 Handler window_hide;
 Handler window_minimize;

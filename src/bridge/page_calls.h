@@ -26,10 +26,11 @@ struct WindowPage {
     std::string_view page;
 };
 
-inline constexpr std::array<WindowPage, 3> kWindowPages{{
+inline constexpr std::array<WindowPage, 4> kWindowPages{{
     {"main", "index.html"},
     {"alert", "alert.html"},
     {"unsupported", "unsupported.html"},
+    {"history", "history.html"},
 }};
 
 // The page a window shows; empty for a label that is none of the program's.
@@ -42,7 +43,7 @@ constexpr std::string_view page_of(std::string_view label) {
 
 // A set of windows, one bit per entry of kWindowPages.
 using WindowSet = uint8_t;
-inline constexpr WindowSet kMain = 1, kAlert = 2, kUnsupported = 4;
+inline constexpr WindowSet kMain = 1, kAlert = 2, kUnsupported = 4, kHistory = 8;
 
 // What the calls work on. UI thread.
 struct CallContext {

@@ -1,14 +1,18 @@
 #include "engine/csv_export.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 
 #include "base/data_folder.h"
 #include "base/log.h"
 #include "base/outside_text.h"
+#include "base/unique_fd.h"
 #include "base/write_all.h"
 #include "db/history.h"
 
@@ -68,6 +72,19 @@ std::expected<void, std::string> write_csv(PhaseLog& log, const std::function<bo
     if (!rows) return rows;
     if (!written || !out(chunk)) return std::unexpected("write failed");
     return {};
+}
+
+std::expected<void, std::string> export_csv_to(PhaseLog& log, const std::filesystem::path& path) {
+    const auto part = std::filesystem::path(path) += ".part";
+    UniqueFd file(open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644));
+    if (!file) return std::unexpected(log_format("could not write {}: {}", shown_path(part), std::strerror(errno)));
+    auto written = write_csv(log, [&](std::string_view chunk) { return write_all(file.get(), chunk); });
+    std::error_code error;
+    if (written && fsync(file.get()) != 0) written = std::unexpected(std::strerror(errno));
+    if (written) std::filesystem::rename(part, path, error);
+    if (written && error) written = std::unexpected(error.message());
+    if (!written) std::filesystem::remove(part, error);
+    return written;
 }
 
 int export_csv_to_stdout() {

@@ -1,5 +1,6 @@
 #include "shell/app_window.h"
 
+#include "base/log.h"
 #include "shell/drawn_show.h"
 
 namespace calmora {
@@ -73,6 +74,14 @@ GtkWindow* create_app_window(const WindowConfig& config, WebViews& views, Window
     }
     gtk_widget_show(GTK_WIDGET(window));
     gtk_window_present(window);
+    return window;
+}
+
+GtkWindow* find_or_create_window(const WindowConfig& config, WebViews& views, WindowRegistry& registry,
+                                 const char* created_line) {
+    if (GtkWindow* window = registry.find(config.label)) return window;
+    GtkWindow* window = create_app_window(config, views, registry);
+    emit_log(created_line);
     return window;
 }
 

@@ -27,6 +27,11 @@ struct WindowConfig {
 // Creates and registers the window, and shows it unless told not to. UI thread.
 GtkWindow* create_app_window(const WindowConfig& config, WebViews& views, WindowRegistry& registry);
 
+// The window of `config.label`, made (and `created_line` logged) if there
+// is none yet. UI thread.
+GtkWindow* find_or_create_window(const WindowConfig& config, WebViews& views, WindowRegistry& registry,
+                                 const char* created_line);
+
 // Puts a web view with the window's own page back into a window whose view
 // was taken out: the page loads as a resume. UI thread.
 void restore_page(GtkWindow* window, WebViews& views);

@@ -26,6 +26,7 @@
 #include "shell/display_loss.h"
 #include "shell/drawn_show.h"
 #include "shell/gl_drivers.h"
+#include "shell/history_window.h"
 #include "shell/gobject_ptr.h"
 #include "shell/main_window.h"
 #include "shell/notice_windows.h"
@@ -76,9 +77,13 @@ public:
     bool act_on_window(std::string_view label, WindowAction action) override;
     bool start_resize_drag(std::string_view label, ResizeEdge edge) override;
     std::expected<void, std::string> open_url(const std::string& url) override;
+    void show_history() override { show_window("history", history_window); }
+    std::optional<std::filesystem::path> choose_export_path(const std::string& suggested) override {
+        return ask_save_path(windows_.find("history"), suggested);
+    }
 
-    void show_alert() { show_notice("alert", alert_window); }
-    void show_unsupported() { show_notice("unsupported", unsupported_window); }
+    void show_alert() { show_window("alert", alert_window); }
+    void show_unsupported() { show_window("unsupported", unsupported_window); }
     // A hidden page must still see each change of phase at once: the main
     // page refreshes today's totals on it.
     void emit_tick(const std::string& json, const std::string& phase) { views_->emit("tick", json, phase); }
@@ -86,7 +91,7 @@ public:
 private:
     void create_application();
     void connect_signals();
-    void show_notice(std::string_view label, GtkWindow* (*make)(WebViews&, WindowRegistry&));
+    void show_window(std::string_view label, GtkWindow* (*make)(WebViews&, WindowRegistry&));
     bool claim_data_folder();
     void build_main_window();
     void setup();
@@ -209,9 +214,9 @@ std::expected<void, std::string> App::open_url(const std::string& url) {
     return {};
 }
 
-// A notice window comes back with its page if the views were released, and
-// shows once its page has drawn.
-void App::show_notice(std::string_view label, GtkWindow* (*make)(WebViews&, WindowRegistry&)) {
+// A window other than the main one comes back with its page if the views
+// were released, and shows once its page has drawn.
+void App::show_window(std::string_view label, GtkWindow* (*make)(WebViews&, WindowRegistry&)) {
     GtkWindow* window = windows_.find(label);
     if (window) views_->restore(window);
     else window = make(views_->views(), windows_);
