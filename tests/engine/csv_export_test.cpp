@@ -2,33 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <ctime>
 #include <limits>
 
 #include "support/temp_dir.h"
+#include "support/time_zone.h"
 
 namespace calmora {
 namespace {
 
-// Local time is the process's: each case sets its zone and puts it back.
-class InZone {
-public:
-    explicit InZone(const char* zone) : old_(std::getenv("TZ") ? std::getenv("TZ") : "") {
-        had_ = std::getenv("TZ") != nullptr;
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~InZone() {
-        if (had_) setenv("TZ", old_.c_str(), 1);
-        else unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    std::string old_;
-    bool had_ = false;
-};
+using test::TimeZone;
 
 TEST(CsvExport, LocalTimesCarryTheOffsetThatAppliedThen) {
     const struct {
@@ -47,7 +29,7 @@ TEST(CsvExport, LocalTimesCarryTheOffsetThatAppliedThen) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.zone);
-        InZone zone(c.zone);
+        TimeZone zone(c.zone);
         EXPECT_EQ(local_iso8601(c.at), c.shown);
     }
 }
@@ -57,7 +39,7 @@ protected:
     CsvOfLog() : log_(std::move(*PhaseLog::open((dir_.path() / "calmora.db").string()))) {}
     test::TempDir dir_;
     PhaseLog log_;
-    InZone zone_{"UTC"};
+    TimeZone zone_{"UTC"};
 };
 
 TEST_F(CsvOfLog, OneLineARowOldestFirstWithOddNamesQuoted) {
