@@ -148,6 +148,9 @@ function installHandlers() {
     });
   }
   document.addEventListener("keydown", onKey);
+  // Coming back to the window, the totals are read again: the history may
+  // have been deleted from its own window meanwhile.
+  window.addEventListener("focus", refreshStats);
   wrapTab();
   dragByTitleBar(invoke);
 }

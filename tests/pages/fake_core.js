@@ -28,7 +28,17 @@ export function snapshot(fields = {}) {
   };
 }
 
-function fakeCore({ settings, loginEntry, failing, hanging, stats }) {
+// Sums of the rows that started in [from, to), as the core gives them.
+function totalsOf(rows, from, to) {
+  const totals = { activeSecs: 0, overtimeSecs: 0, breakSecs: 0, activeSessions: 0 };
+  for (const row of rows.filter((r) => r.started >= from && r.started < to)) {
+    totals[`${row.phase}Secs`] += row.duration;
+    if (row.phase === "active") totals.activeSessions += 1;
+  }
+  return totals;
+}
+
+function fakeCore({ settings, loginEntry, failing, hanging, stats, history }) {
   const core = {
     calls: [],
     settings: { ...settings },
@@ -38,6 +48,8 @@ function fakeCore({ settings, loginEntry, failing, hanging, stats }) {
     hanging: [...hanging],
     hidden: false,
     stats,
+    history: [...history],
+    exportAnswer: null,
     calledAs: (name) => core.calls.filter(([cmd]) => cmd === name),
     names: () => core.calls.map(([cmd]) => cmd),
     logged: () => core.calledAs("log_line").map(([, { message }]) => message),
@@ -52,6 +64,17 @@ function fakeCore({ settings, loginEntry, failing, hanging, stats }) {
     get_stats: () => core.stats,
     set_widget_view: () => null,
     quit_app: () => null,
+    open_history: () => null,
+    get_history_totals: ({ bounds }) => bounds.slice(1).map((to, i) => totalsOf(core.history, bounds[i], to)),
+    get_history_day: ({ from, to }) => ({
+      phases: core.history.filter((row) => row.started >= from && row.started < to),
+      events: [],
+    }),
+    export_history: () => core.exportAnswer,
+    delete_history: () => {
+      core.history = [];
+      return null;
+    },
     log_line: () => null,
     "plugin:store|load": ({ name }) => name,
     "plugin:store|get": ({ key }) => core.settings[key] ?? null,
@@ -117,6 +140,7 @@ const SCRIPTS = {
   "main.js": () => import("../../pages/main.js"),
   "alert.js": () => import("../../pages/alert.js"),
   "unsupported.js": () => import("../../pages/unsupported.js"),
+  "history.js": () => import("../../pages/history.js"),
 };
 
 export const loadMainPage = (options) => loadPage("index.html", "main.js", options);
@@ -126,7 +150,7 @@ export const loadMainPage = (options) => loadPage("index.html", "main.js", optio
 export async function loadPage(
   html,
   script,
-  { settings = {}, loginEntry = false, failing = {}, hanging = [], stats, query, until = "started" } = {},
+  { settings = {}, loginEntry = false, failing = {}, hanging = [], stats, history = [], query, until = "started" } = {},
 ) {
   const url = query === undefined ? undefined : `calmora://app/${html}${query}`;
   const dom = new JSDOM(readPage(html), { runScripts: "outside-only", url });
@@ -135,6 +159,7 @@ export async function loadPage(
     loginEntry,
     failing,
     hanging,
+    history,
     stats: stats ?? { activeSecs: 0, overtimeSecs: 0, breakSecs: 0, activeSessions: 0 },
   });
   relay(dom, core);

@@ -239,6 +239,17 @@ describe("rendering", () => {
 });
 
 describe("title bar, keyboard and pointer", () => {
+  test("the history button opens the history, and coming back reads the totals again", async () => {
+    const page = await loadMainPage();
+    await page.click("history-btn");
+    expect(page.core.names()).toContain("open_history");
+    page.core.stats = { activeSecs: 0, overtimeSecs: 0, breakSecs: 0, activeSessions: 0 };
+    const before = page.core.calledAs("get_stats").length;
+    page.dom.window.dispatchEvent(new page.dom.window.FocusEvent("focus"));
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(page.core.calledAs("get_stats")).toHaveLength(before + 1);
+  });
+
   test("the pin button toggles always-on-top and stores it", async () => {
     const page = await loadMainPage();
     await page.click("pin-btn");
