@@ -1,0 +1,130 @@
+// The history window in the real program, on a generated half year of the
+// phase log: opened from the main page, today's bar against the main page's
+// totals to the second, a day opened with the keyboard, the other periods,
+// and the deletion.
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+#include "app/page_test.h"
+#include "db/phase_log.h"
+
+namespace calmora::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The local midnight `days_ago` days before today's.
+int64_t local_midnight(int days_ago) {
+    const std::time_t now = std::time(nullptr);
+    std::tm day{};
+    localtime_r(&now, &day);
+    day.tm_mday -= days_ago;
+    day.tm_hour = day.tm_min = day.tm_sec = 0;
+    day.tm_isdst = -1;
+    return std::mktime(&day);
+}
+
+// Each day but one a week: 09:00 a session of 45 minutes, 5 of overtime, a
+// break of 10, a session of 40 minutes and a few seconds, a break of 10.
+void write_half_year(const std::filesystem::path& database) {
+    auto log = PhaseLog::open(database.string());
+    ASSERT_TRUE(log) << log.error();
+    ASSERT_TRUE(log->exec("BEGIN"));
+    for (int days_ago = 0; days_ago < 180; ++days_ago) {
+        if (days_ago % 7 == 5) continue;
+        const int64_t nine = local_midnight(days_ago) + 9 * 3600;
+        ASSERT_TRUE(log->log_phase("active", nine, nine + 2700));
+        ASSERT_TRUE(log->log_phase("overtime", nine + 2700, nine + 3000));
+        ASSERT_TRUE(log->log_phase("break", nine + 3000, nine + 3600));
+        ASSERT_TRUE(log->log_phase("active", nine + 3600, nine + 6000 + days_ago));
+        ASSERT_TRUE(log->log_phase("break", nine + 6000 + days_ago, nine + 6600));
+    }
+    ASSERT_TRUE(log->exec("COMMIT"));
+}
+
+class HistoryWindow : public PageTest {
+protected:
+    HistoryWindow() {
+        std::filesystem::create_directories(desktop_.data_dir());
+        write_half_year(database());
+        store_settings(R"({ "autostartInitialized": true, "autostartMarkerSynced": true })");
+    }
+    // Puts the driver on the history page once its window is there.
+    bool on_history_page() {
+        return eventually(
+            [&] {
+                for (const auto& handle : driver().window_handles()) {
+                    driver().switch_to_window(handle);
+                    if (driver().execute("return document.title;") == "Calmora — history") return true;
+                }
+                return false;
+            },
+            kAppears, 200ms);
+    }
+    int bars() { return driver().execute("return document.querySelectorAll('.bar').length;").get<int>(); }
+    nlohmann::json ask(const std::string& call, const std::string& args) {
+        return driver().execute_async(
+            "const done = arguments[arguments.length - 1];"
+            "const midnight = new Date(); midnight.setHours(0, 0, 0, 0);"
+            "const next = new Date(midnight); next.setDate(next.getDate() + 1);"
+            "const since = midnight.getTime() / 1000, until = next.getTime() / 1000;"
+            "window.calmora.invoke(" + call + ", " + args + ").then(done, (e) => done({ error: String(e) }));");
+    }
+    void press(const std::string& key) {
+        driver().execute("document.activeElement.dispatchEvent(new KeyboardEvent('keydown', { key: arguments[0],"
+                         " bubbles: true }));",
+                         nlohmann::json::array({key}));
+    }
+};
+
+TEST_F(HistoryWindow, TodaysBarAgreesWithTheMainPageAndADayOpensFromTheKeyboard) {
+    ASSERT_TRUE(main_page_loaded());
+    const auto main_totals = ask("'get_stats'", "{ since }");
+    ASSERT_FALSE(main_totals.contains("error")) << main_totals;
+    EXPECT_GT(main_totals["activeSecs"].get<int64_t>(), 0);
+    driver().click(driver().find("#history-btn"));
+    ASSERT_TRUE(on_history_page());
+    ASSERT_TRUE(eventually([&] { return bars() == 7; }));
+
+    const auto todays_bar = ask("'get_history_totals'", "{ bounds: [since, until] }");
+    ASSERT_TRUE(todays_bar.is_array()) << todays_bar;
+    EXPECT_EQ(todays_bar[0], main_totals);
+
+    // The bar in the Tab order is today's: Enter opens today.
+    driver().execute("document.querySelector('.bar[tabindex=\"0\"]').focus();");
+    press("Enter");
+    ASSERT_TRUE(eventually([&] { return driver().execute("return !document.getElementById('day').hidden;") == true; }));
+    const auto summary = text_of("day-summary");
+    for (const char* line : {"Screen time1h 30m", "Sessions2", "Breaks2 · 20m", "Longest stretch without a break50m",
+                             "Break windownot shown"}) {
+        EXPECT_NE(summary.find(line), std::string::npos) << line << " in " << summary;
+    }
+
+    driver().click(driver().find("#kind-month"));
+    EXPECT_TRUE(eventually([&] { return bars() >= 28; }));
+    driver().click(driver().find("#kind-halfYear"));
+    EXPECT_TRUE(eventually([&] { return bars() == 26; }));
+    driver().click(driver().find("#prev-btn"));
+    EXPECT_TRUE(eventually([&] { return text_of("fig-total") != "0s"; }));  // the half year before began in the log
+}
+
+TEST_F(HistoryWindow, DeletingAsksAndLeavesAnEmptyChart) {
+    ASSERT_TRUE(main_page_loaded());
+    driver().click(driver().find("#history-btn"));
+    ASSERT_TRUE(on_history_page());
+    ASSERT_TRUE(eventually([&] { return bars() == 7 && text_of("fig-total") != "–"; }));
+    EXPECT_NE(text_of("fig-total"), "0s");
+
+    driver().click(driver().find("#delete-btn"));
+    ASSERT_TRUE(eventually(
+        [&] { return driver().execute("return !document.getElementById('delete-overlay').hidden;") == true; }));
+    driver().click(driver().find("#delete-confirm"));
+    EXPECT_TRUE(becomes("fig-total", "0s"));
+    EXPECT_TRUE(becomes("foot-status", "History deleted"));
+    EXPECT_EQ(output_of({CALMORA_EXECUTABLE, "--export-csv"}), "phase,started,ended,duration_secs\n");
+}
+
+}  // namespace
+}  // namespace calmora::test
