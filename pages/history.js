@@ -5,14 +5,14 @@ import { duration, limitContextMenu } from "./format.js";
 import { barLabel, drawChart } from "./history_chart.js";
 import { showDay } from "./history_day.js";
 import { addDays, daysBegun, period, unixSecs } from "./history_days.js";
-import { periodFigures } from "./history_figures.js";
+import { periodFigures, screenSecs } from "./history_figures.js";
 import { log, logFailure } from "./page_log.js";
 import { dragByTitleBar } from "./title_bar.js";
 
 const { invoke } = window.calmora;
 const $ = (id) => document.getElementById(id);
 
-const BEFORE = { week: "Against the week before", month: "Against the month before", halfYear: "Against the 180 days before" };
+const BEFORE = { week: "Against the week before", month: "Against the month before" };
 const dayName = (date) => date.toLocaleDateString([], { weekday: "short", day: "numeric", month: "short" });
 const longDay = (date) => date.toLocaleDateString([], { weekday: "long", day: "numeric", month: "long", year: "numeric" });
 
@@ -46,6 +46,13 @@ function showFigures(p, { previous, before, now }) {
   const figures = periodFigures(now, daysBegun(p, today), before, daysBegun(previous, today));
   $("fig-total").textContent = duration(figures.total);
   $("fig-average").textContent = duration(figures.average);
+  // The log keeps 180 days: the half year before this one is mostly gone,
+  // so the half year shows its busiest week instead of a change.
+  if (p.kind === "halfYear") {
+    $("fig-change-label").textContent = "Busiest week";
+    $("fig-change").textContent = duration(Math.max(0, ...now.map(screenSecs)));
+    return;
+  }
   $("fig-change-label").textContent = BEFORE[p.kind];
   $("fig-change").textContent =
     figures.change === null ? "–" : `${figures.change >= 0 ? "+" : "−"}${Math.round(Math.abs(figures.change) * 100)}%`;
@@ -55,7 +62,7 @@ function bars(p, totals) {
   return totals.map((day, index) => {
     const start = p.bounds[index];
     const name = p.kind === "halfYear" ? `Week of ${dayName(start)}` : dayName(start);
-    return { index, totals: day, caption: caption(p, start, index), label: barLabel(name, day) };
+    return { index, totals: day, caption: caption(p, start, index), label: barLabel(name, day), selected: index === selected };
   });
 }
 
@@ -76,7 +83,10 @@ async function render() {
   const totals = await totalsOf(p);
   if (p !== shown) return; // a newer period was asked for meanwhile
   showFigures(p, totals);
-  drawChart($("chart"), bars(p, totals.now), focusIndex(p), select);
+  // Drawn anew, the chart keeps the keyboard on its bar.
+  const keyboardOnChart = document.activeElement?.closest?.("#chart") !== null;
+  const groups = drawChart($("chart"), bars(p, totals.now), focusIndex(p), select);
+  if (keyboardOnChart) groups[focusIndex(p)]?.focus();
   if (selected !== null) await openDay(selected);
 }
 
@@ -89,7 +99,7 @@ async function select(index) {
     return;
   }
   selected = index;
-  await openDay(index);
+  await render();
 }
 
 async function openDay(index) {

@@ -5,7 +5,7 @@
 import { duration } from "./format.js";
 
 const SVG = "http://www.w3.org/2000/svg";
-const HEIGHT = 220;
+const HEIGHT = 200;
 const AXIS = 22; // room under the bars for their labels
 const LEFT = 34; // room for the hour lines' labels
 const STACK = ["active", "overtime", "break"];
@@ -37,7 +37,13 @@ function drawGrid(svg, doc, width, scale, step) {
 }
 
 function drawBar(svg, doc, bar, x, width, scale) {
-  const group = element(doc, "g", { class: "bar", role: "button", tabindex: -1, "aria-label": bar.label });
+  const group = element(doc, "g", {
+    class: bar.selected ? "bar selected" : "bar",
+    role: "button",
+    tabindex: -1,
+    "aria-label": bar.label,
+    "aria-pressed": String(bar.selected),
+  });
   group.dataset.index = String(bar.index);
   group.append(element(doc, "rect", { class: "hit", x, y: 0, width, height: HEIGHT - AXIS }));
   let top = HEIGHT - AXIS;
@@ -61,7 +67,7 @@ export function barLabel(name, totals) {
   )}, break ${duration(totals.breakSecs)}, ${totals.activeSessions} sessions`;
 }
 
-// Draws `bars` ({ index, totals, caption, label }) into `svg`; `focusAt` is
+// Draws `bars` ({ index, totals, caption, label, selected }) into `svg`; `focusAt` is
 // the bar in the Tab order. Answers the bars' elements.
 export function drawChart(svg, bars, focusAt, onSelect) {
   const doc = svg.ownerDocument;

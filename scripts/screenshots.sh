@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds Calmora and takes screenshots of its pages on a private Xvfb
-# desktop: build/screenshots/{main,main-minimum,main-help,settings,widget,break,overtime,update}.png.
+# desktop: build/screenshots/{main,main-minimum,main-help,clock-menu,settings,widget,break,overtime,update,
+# history-week,history-day,history-month,history-half-year}.png.
 # With --readme, the ones the README shows are then copied to data/screenshots/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,6 +15,6 @@ CALMORA_SCREENSHOTS=$(cd "$out" && pwd) "$build_dir/tests/app/page_screenshots"
 echo "screenshots in $out"
 if $readme; then
   mkdir -p data/screenshots
-  cp "$out"/{main,widget,break}.png data/screenshots/
+  cp "$out"/{main,widget,break,history-week}.png data/screenshots/
   echo "README screenshots in data/screenshots"
 fi

@@ -12,9 +12,9 @@ GtkWindow* history_window(WebViews& views, WindowRegistry& windows) {
                                                .page = std::string(page_of("history")),
                                                .title = "Calmora — history",
                                                .width = 760,
-                                               .height = 600,
-                                               .min_width = 600,
-                                               .min_height = 520,
+                                               .height = 680,
+                                               .min_width = 640,
+                                               .min_height = 560,
                                                .centred = true,
                                                .shown = false},
                                               views, windows, "history window created");

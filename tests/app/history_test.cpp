@@ -5,50 +5,19 @@
 
 #include <gtest/gtest.h>
 
-#include <ctime>
-
 #include "app/page_test.h"
-#include "db/phase_log.h"
+#include "app/sample_log.h"
 
 namespace calmora::test {
 namespace {
 
 using namespace std::chrono_literals;
 
-// The local midnight `days_ago` days before today's.
-int64_t local_midnight(int days_ago) {
-    const std::time_t now = std::time(nullptr);
-    std::tm day{};
-    localtime_r(&now, &day);
-    day.tm_mday -= days_ago;
-    day.tm_hour = day.tm_min = day.tm_sec = 0;
-    day.tm_isdst = -1;
-    return std::mktime(&day);
-}
-
-// Each day but one a week: 09:00 a session of 45 minutes, 5 of overtime, a
-// break of 10, a session of 40 minutes and a few seconds, a break of 10.
-void write_half_year(const std::filesystem::path& database) {
-    auto log = PhaseLog::open(database.string());
-    ASSERT_TRUE(log) << log.error();
-    ASSERT_TRUE(log->exec("BEGIN"));
-    for (int days_ago = 0; days_ago < 180; ++days_ago) {
-        if (days_ago % 7 == 5) continue;
-        const int64_t nine = local_midnight(days_ago) + 9 * 3600;
-        ASSERT_TRUE(log->log_phase("active", nine, nine + 2700));
-        ASSERT_TRUE(log->log_phase("overtime", nine + 2700, nine + 3000));
-        ASSERT_TRUE(log->log_phase("break", nine + 3000, nine + 3600));
-        ASSERT_TRUE(log->log_phase("active", nine + 3600, nine + 6000 + days_ago));
-        ASSERT_TRUE(log->log_phase("break", nine + 6000 + days_ago, nine + 6600));
-    }
-    ASSERT_TRUE(log->exec("COMMIT"));
-}
-
 class HistoryWindow : public PageTest {
 protected:
     HistoryWindow() {
         std::filesystem::create_directories(desktop_.data_dir());
-        write_half_year(database());
+        EXPECT_TRUE(write_half_year(database()));
         store_settings(R"({ "autostartInitialized": true, "autostartMarkerSynced": true })");
     }
     // Puts the driver on the history page once its window is there.

@@ -1,6 +1,6 @@
 // Screenshots of the real program under Xvfb, for people to look at: the
 // main page, a help bubble, the settings overlay, the widget view, the break
-// window in a break and in overtime, and the update notice.
+// window in a break and in overtime, the update notice and the history.
 // scripts/screenshots.sh builds and runs this; the pictures
 // go to $CALMORA_SCREENSHOTS.
 
@@ -15,6 +15,7 @@
 
 #include "app/desktop_windows.h"
 #include "app/page_test.h"
+#include "app/sample_log.h"
 #include "support/child_process.h"
 #include "support/loopback_server.h"
 
@@ -146,6 +147,48 @@ TEST_F(OvertimeScreenshot, OfTheBreakWindowInOvertime) {
     shoot("overtime");
     busy = false;
     person.join();
+}
+
+// The history on a half year of the log: the week, the month, the half
+// year and one day.
+class HistoryScreenshots : public Screenshots {
+protected:
+    HistoryScreenshots() {
+        std::filesystem::create_directories(desktop_.data_dir());
+        EXPECT_TRUE(write_half_year(database()));
+    }
+    // No break, and so no break window, while the pictures are taken.
+    std::string settings() const override {
+        return R"({ "idleSecs": 3600, "telemetryEnabled": false, "autostartInitialized": true,
+                    "autostartMarkerSynced": true })";
+    }
+    // The whole screen: the driver's own pictures of this page do not come.
+    void shoot_screen(const std::string& name) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        EXPECT_EQ(run_command({CALMORA_DESKTOP_SHOT, (out_ / (name + ".png")).string()}), 0);
+    }
+    void show(const std::string& button, int bars) {
+        driver().execute("document.querySelector(arguments[0]).click();", json::array({button}));
+        ASSERT_TRUE(eventually(
+            [&] { return driver().execute("return document.querySelectorAll('.bar').length;") == bars; }));
+    }
+};
+
+TEST_F(HistoryScreenshots, OfTheHistory) {
+    ASSERT_TRUE(move_pointer(0, 0));
+    driver().click(driver().find("#history-btn"));
+    switch_to("Calmora — history");
+    show("#kind-week", 7);
+    shoot_screen("history-week");
+    driver().execute("document.querySelector('.bar[tabindex=\"0\"]').dispatchEvent(new MouseEvent('click'));");
+    ASSERT_TRUE(eventually([&] { return driver().execute("return !document.getElementById('day').hidden;") == true; }));
+    shoot_screen("history-day");
+    const int days_in_month =
+        driver().execute("const d = new Date(); return new Date(d.getFullYear(), d.getMonth() + 1, 0).getDate();");
+    show("#kind-month", days_in_month);
+    shoot_screen("history-month");
+    show("#kind-halfYear", 26);
+    shoot_screen("history-half-year");
 }
 
 // The update notice, from a build of the program whose web site is a

@@ -60,6 +60,8 @@ describe("the history window", () => {
     });
     expect(page.$("day").hidden).toBe(false);
     expect(page.$("day-summary").textContent).toContain("Screen time1h 0m");
+    expect(page.doc.activeElement).toBe(bars(page)[1]); // the keyboard stays on the opened day's bar
+    expect(bars(page)[1].getAttribute("aria-pressed")).toBe("true");
   });
 
   test("the half year has a bar a week, and a week's bar opens that week", async () => {
