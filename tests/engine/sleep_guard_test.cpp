@@ -4,6 +4,8 @@
 
 #include <glib.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <thread>
@@ -78,7 +80,15 @@ TEST(SleepGuard, WithoutASystemBusSaysSoOnce) {
     lines = test::capture_log([&] {
         { SleepGuard gone_at_once([] {}, [] {}); }  // ended with its connection pending: safe and silent
         SleepGuard guard([] {}, [] {});
-        const auto deadline = std::chrono::steady_clock::now() + 500ms;
+        // Standard error is the captured log now: its first line, then a
+        // while more for a second one that must not come.
+        const auto said = [] {
+            struct stat captured {};
+            return fstat(STDERR_FILENO, &captured) == 0 && captured.st_size > 0;
+        };
+        auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (!said() && std::chrono::steady_clock::now() < deadline) g_main_context_iteration(nullptr, FALSE);
+        deadline = std::chrono::steady_clock::now() + 500ms;
         while (std::chrono::steady_clock::now() < deadline) g_main_context_iteration(nullptr, FALSE);
     });
     ASSERT_EQ(lines.size(), 1u);
