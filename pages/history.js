@@ -66,12 +66,16 @@ function bars(p, totals) {
   });
 }
 
-// The bar in the Tab order: the open day's, else today's, else the last.
-function focusIndex(p) {
-  if (selected !== null) return selected;
+// The bar holding today, if the period holds it.
+function todayIndex(p) {
   const now = new Date();
   const today = p.bounds.findIndex((start, i) => i + 1 < p.bounds.length && start <= now && now < p.bounds[i + 1]);
-  return today >= 0 ? today : p.bounds.length - 2;
+  return today >= 0 ? today : null;
+}
+
+// The bar in the Tab order: the open day's, else today's, else the last.
+function focusIndex(p) {
+  return selected ?? todayIndex(p) ?? p.bounds.length - 2;
 }
 
 async function render() {
@@ -93,8 +97,9 @@ async function render() {
 // A day's bar opens the day; a week's bar (of the half year) opens the week.
 async function select(index) {
   if (shown.kind === "halfYear") {
-    selected = null;
     shown = period("week", shown.bounds[index]);
+    selected = todayIndex(shown);
+    closeDay();
     await render();
     return;
   }
@@ -110,10 +115,16 @@ async function openDay(index) {
   showDay(document, longDay(start), answer, from, to);
 }
 
+function closeDay() {
+  $("day").hidden = true;
+  $("day-hint").hidden = false;
+}
+
+// A week or a month opens on today when it holds today.
 function go(next) {
   shown = next;
-  selected = null;
-  $("day").hidden = true;
+  selected = next.kind === "halfYear" ? null : todayIndex(next);
+  closeDay();
   render().catch(logFailure("showing the history"));
 }
 
@@ -181,6 +192,7 @@ function installHandlers() {
 }
 
 installHandlers();
+selected = todayIndex(shown);
 // Settles once the chart is drawn (or could not be): the program shows the
 // window only then.
 export const drawn = render().catch(logFailure("showing the history"));

@@ -57,4 +57,5 @@ export function showDay(doc, title, answer, from, to) {
     }),
   );
   doc.getElementById("day").hidden = false;
+  doc.getElementById("day-hint").hidden = true;
 }

@@ -162,10 +162,16 @@ protected:
         return R"({ "idleSecs": 3600, "telemetryEnabled": false, "autostartInitialized": true,
                     "autostartMarkerSynced": true })";
     }
-    // The whole screen: the driver's own pictures of this page do not come.
+    // The window as the screen shows it: the driver's own pictures of this
+    // page do not come.
     void shoot_screen(const std::string& name) {
         std::this_thread::sleep_for(std::chrono::milliseconds(600));
-        EXPECT_EQ(run_command({CALMORA_DESKTOP_SHOT, (out_ / (name + ".png")).string()}), 0);
+        const auto window = shown_window("Calmora — history");
+        ASSERT_TRUE(window);
+        EXPECT_EQ(run_command({CALMORA_DESKTOP_SHOT, (out_ / (name + ".png")).string(), std::to_string(window->x),
+                               std::to_string(window->y), std::to_string(window->width),
+                               std::to_string(window->height)}),
+                  0);
     }
     void show(const std::string& button, int bars) {
         driver().execute("document.querySelector(arguments[0]).click();", json::array({button}));

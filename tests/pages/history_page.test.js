@@ -42,6 +42,7 @@ describe("the history window", () => {
       "Mon, Mar 23: screen time 2h 30m; active 2h 0m, overtime 30m, break 15m, 1 sessions",
     );
     expect(bars(page)[2].getAttribute("tabindex")).toBe("0"); // today's bar is in the Tab order
+    expect(page.$("day-title").textContent).toBe("Wednesday, March 25, 2026"); // and today is open
     const asked = page.core.calledAs("get_history_totals")[0][1].bounds;
     expect(asked).toHaveLength(15); // the week before and this one, in one ask
   });
@@ -72,6 +73,8 @@ describe("the history window", () => {
     await settle();
     expect(page.$("period-label").textContent).toBe("Mar 16 – Mar 22, 2026");
     expect(bars(page)).toHaveLength(7);
+    expect(page.$("day").hidden).toBe(true); // a week without today opens on no day
+    expect(page.$("day-hint").hidden).toBe(false);
   });
 
   test("export says where it saved, and a cancelled one says nothing", async () => {
