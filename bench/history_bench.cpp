@@ -2,7 +2,8 @@
 // 180 local days read from the quarter-hour sums, beside the same days
 // summed from the rows themselves (what the sums save); and
 // `calmora --export-csv` of the whole log.
-// Run: history_bench [runs]
+// Run: history_bench [runs] [data-home]; with a data home, the log is left
+// there (in com.calmora.app/calmora.db) for bench/history_window_bench.sh.
 
 #include <unistd.h>
 
@@ -62,7 +63,9 @@ int main(int argc, char** argv) {
     using namespace calmora;
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 21;
     const auto build_start = std::chrono::steady_clock::now();
-    const auto data_home = std::filesystem::temp_directory_path() / ("calmora-history-" + std::to_string(getpid()));
+    const bool keep = argc > 2;
+    const auto data_home = keep ? std::filesystem::path(argv[2])
+                                : std::filesystem::temp_directory_path() / ("calmora-history-" + std::to_string(getpid()));
     const std::string path = make_log(data_home);
     std::printf("log: %d rows in %.1f s\n", kDays * kPhasesPerDay,
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - build_start).count());
@@ -84,5 +87,5 @@ int main(int argc, char** argv) {
     const int status = std::system(command.c_str());
     std::printf("calmora --export-csv:                %.2f s (status %d)\n",
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - export_start).count(), status);
-    std::filesystem::remove_all(data_home);
+    if (!keep) std::filesystem::remove_all(data_home);
 }

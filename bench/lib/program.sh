@@ -71,6 +71,8 @@ launch() { # title region frames marker program
   fresh_home "$work/home"
   [ -n "${settings_json:-}" ] && mkdir -p "$XDG_DATA_HOME/com.calmora.app" &&
     echo "$settings_json" >"$XDG_DATA_HOME/com.calmora.app/settings.json"
+  # A bench may put more into the fresh home (a phase log, say).
+  [ -n "${home_setup:-}" ] && "$home_setup"
   local args=(--title "$1" --region "$2" --frames "$3" --log "$work/$1.log")
   [ -n "$4" ] && args+=(--marker "$4")
   probe_line=$("$probe" "${args[@]}" -- "$5") || { echo "start-up of $5 failed: $probe_line" >&2; exit 1; }
