@@ -6,16 +6,22 @@ import { dayFigures } from "./history_figures.js";
 const timeOfDay = (secs) =>
   new Date(secs * 1000).toLocaleTimeString([], { hour: "2-digit", minute: "2-digit", hour12: false });
 
+// One canvas, not an element per phase: a busy day has thousands of them.
 function drawStrip(strip, segments) {
-  strip.replaceChildren(
-    ...segments.map((segment) => {
-      const block = strip.ownerDocument.createElement("div");
-      block.className = `segment ${segment.phase}`;
-      block.style.left = `${segment.from * 100}%`;
-      block.style.width = `${(segment.to - segment.from) * 100}%`;
-      return block;
-    }),
-  );
+  const doc = strip.ownerDocument;
+  const canvas = strip.querySelector("canvas") ?? strip.appendChild(doc.createElement("canvas"));
+  const scale = doc.defaultView.devicePixelRatio || 1;
+  const width = Math.max(strip.clientWidth, 1) * scale;
+  const height = Math.max(strip.clientHeight, 1) * scale;
+  canvas.width = width;
+  canvas.height = height;
+  const context = canvas.getContext("2d");
+  if (!context) return;
+  const style = doc.defaultView.getComputedStyle(strip);
+  for (const segment of segments) {
+    context.fillStyle = style.getPropertyValue(`--${segment.phase}`) || "gray";
+    context.fillRect(segment.from * width, 0, Math.max((segment.to - segment.from) * width, 1), height);
+  }
 }
 
 function breakWindowText({ shown, postponed, dismissed, breaks }) {

@@ -165,6 +165,8 @@ export async function loadPage(
   relay(dom, core);
   // jsdom lays nothing out: every element counts as drawn.
   dom.window.Element.prototype.getClientRects = () => [{}];
+  // Nor does it draw: a canvas has no context.
+  dom.window.HTMLCanvasElement.prototype.getContext = () => null;
   dom.window.eval(readPage("calmora.js"));
   dom.window.console.log = () => {};
   globalThis.window = dom.window;
