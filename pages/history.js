@@ -91,6 +91,7 @@ async function render() {
   const keyboardOnChart = document.activeElement?.closest?.("#chart") !== null;
   const groups = drawChart($("chart"), bars(p, totals.now), focusIndex(p), select);
   if (keyboardOnChart) groups[focusIndex(p)]?.focus();
+  chartDrawn();
   if (selected !== null) await openDay(selected);
 }
 
@@ -191,8 +192,11 @@ function installHandlers() {
   });
 }
 
+// Settles once the chart is drawn (or could not be): the program shows the
+// window only then; the open day follows.
+let chartDrawn;
+export const drawn = new Promise((resolve) => (chartDrawn = resolve));
+
 installHandlers();
 selected = todayIndex(shown);
-// Settles once the chart is drawn (or could not be): the program shows the
-// window only then.
-export const drawn = render().catch(logFailure("showing the history"));
+render().catch(logFailure("showing the history")).finally(chartDrawn);
