@@ -45,6 +45,14 @@ protected:
         return calmora_.emplace(desktop_.home() / "calmora-stderr.log", std::vector<std::string>{},
                                 CALMORA_QUICK_RELEASE_EXECUTABLE);
     }
+    // The main window once its page has started, closed, and its view released.
+    std::optional<DesktopWindow> closed_and_released(CalmoraProcess& calmora) {
+        const auto main = wait_for_window("Calmora");
+        if (!main || !main_page_ready() || run_command({"wmctrl", "-i", "-c", main->id}) != 0 ||
+            !calmora.logs(kReleased))
+            return std::nullopt;
+        return main;
+    }
 };
 
 TEST_F(LightWhileHidden, HiddenWindowsLetWebKitGoAndASecondLaunchBringsThePageBack) {
@@ -78,11 +86,8 @@ TEST_F(LightWhileHidden, HiddenWindowsLetWebKitGoAndASecondLaunchBringsThePageBa
 // is and the page follows.
 TEST_F(LightWhileHidden, AReopenedWindowShowsItsPageFromTheFirstFrame) {
     auto& calmora = launch_quick();
-    const auto main = wait_for_window("Calmora");
+    const auto main = closed_and_released(calmora);
     ASSERT_TRUE(main);
-    ASSERT_TRUE(main_page_ready());
-    ASSERT_EQ(run_command({"wmctrl", "-i", "-c", main->id}), 0);
-    ASSERT_TRUE(calmora.logs(kReleased));
 
     CalmoraProcess second(desktop_.home() / "second-stderr.log");
     constexpr std::uint32_t kPageBackground = 0x0f1419;
@@ -103,11 +108,8 @@ TEST_F(LightWhileHidden, TheBreakWindowOpensFromTheReleasedState) {
     std::filesystem::create_directories(desktop_.data_dir());
     std::ofstream(desktop_.data_dir() / "settings.json") << R"({"activeMin": 1})";
     auto& calmora = launch_quick();
-    const auto main = wait_for_window("Calmora");
+    const auto main = closed_and_released(calmora);
     ASSERT_TRUE(main);
-    ASSERT_TRUE(main_page_ready());
-    ASSERT_EQ(run_command({"wmctrl", "-i", "-c", main->id}), 0);
-    ASSERT_TRUE(calmora.logs(kReleased));
     ASSERT_TRUE(eventually([&] { return webkit_children(calmora.pid()) == 0; }, 20s, 100ms));
 
     // At the computer all along: the session runs into overtime.
