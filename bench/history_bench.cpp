@@ -3,7 +3,7 @@
 // summed from the rows themselves (what the sums save); and
 // `calmora --export-csv` of the whole log.
 // Run: history_bench [runs] [data-home]; with a data home, the log is left
-// there (in com.calmora.app/calmora.db) for bench/history_window_bench.sh.
+// there (in com.calmora.app/calmora.db) for bench/history_view_bench.sh.
 
 #include <unistd.h>
 
@@ -23,10 +23,17 @@ namespace {
 constexpr int kDays = 180;
 constexpr int kPhasesPerDay = 2000;
 constexpr int64_t kDay = 86'400;
-constexpr int64_t kFirstMidnight = 1'766'786'400;  // a local midnight at UTC+2
 
-// The log in a data folder of its own, under `data_home`.
-std::string make_log(const std::filesystem::path& data_home) {
+// The midnight (UTC) 179 days before today's: the log's last day is today,
+// so that the program keeps all of it.
+int64_t first_midnight() {
+    const int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                            std::chrono::system_clock::now().time_since_epoch()).count();
+    return (now / kDay - (kDays - 1)) * kDay;
+}
+
+// The log in a data folder of its own, under `data_home`, from `first` on.
+std::string make_log(const std::filesystem::path& data_home, int64_t first) {
     const auto path = data_home / "com.calmora.app" / "calmora.db";
     std::filesystem::create_directories(path.parent_path());
     auto log = PhaseLog::open(path.string());
@@ -35,7 +42,7 @@ std::string make_log(const std::filesystem::path& data_home) {
     const int64_t step = kDay / kPhasesPerDay;
     for (int64_t day = 0; day < kDays; ++day) {
         for (int64_t i = 0; i < kPhasesPerDay; ++i) {
-            const int64_t started = kFirstMidnight + day * kDay + i * step;
+            const int64_t started = first + day * kDay + i * step;
             if (!log->log_phase(names[i % 3], started, started + step)) std::abort();
         }
     }
@@ -66,15 +73,16 @@ int main(int argc, char** argv) {
     const bool keep = argc > 2;
     const auto data_home = keep ? std::filesystem::path(argv[2])
                                 : std::filesystem::temp_directory_path() / ("calmora-history-" + std::to_string(getpid()));
-    const std::string path = make_log(data_home);
+    const int64_t first = first_midnight();
+    const std::string path = make_log(data_home, first);
     std::printf("log: %d rows in %.1f s\n", kDays * kPhasesPerDay,
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - build_start).count());
     auto log = PhaseLog::open(path);
     if (!log) return 1;
     std::vector<int64_t> midnights, off_quarters;
     for (int day = 0; day <= kDays; ++day) {
-        midnights.push_back(kFirstMidnight + day * kDay);
-        off_quarters.push_back(kFirstMidnight + day * kDay + 1);
+        midnights.push_back(first + day * kDay);
+        off_quarters.push_back(first + day * kDay + 1);
     }
     std::printf("180 days from the quarter-hour sums: %.2f ms (median of %d)\n", median_ms(*log, midnights, runs),
                 runs);

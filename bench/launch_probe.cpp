@@ -7,7 +7,10 @@
 //
 // --owner PID looks for a window of a program already running (a second
 // launch hands over to the first). Without a program to start, --after TEXT
-// times from the moment TEXT first appears in the log FILE instead.
+// times from the moment TEXT first appears in the log FILE instead, or
+// --click from a click where the pointer is (xdotool's, as a person's would
+// arrive). With --colour RRGGBB a frame counts only once the region holds
+// that colour; with --click, only once it differs from what it showed before.
 
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
@@ -33,6 +36,8 @@ constexpr auto kTimeout = std::chrono::seconds(30);
 
 struct Options {
     std::string title, marker, log, after;
+    bool click = false;
+    std::optional<unsigned long> colour;
     int x = 0, y = 0, width = 0, height = 0, frames = 1;
     pid_t owner = 0;
     std::vector<char*> command;
@@ -46,6 +51,10 @@ std::optional<Options> parse(int argc, char** argv) {
             o.command.assign(argv + i + 1, argv + argc);
             break;
         }
+        if (arg == "--click") {
+            o.click = true;
+            continue;
+        }
         if (i + 1 >= argc) return std::nullopt;
         const char* value = argv[++i];
         if (arg == "--title") o.title = value;
@@ -54,10 +63,11 @@ std::optional<Options> parse(int argc, char** argv) {
         else if (arg == "--after") o.after = value;
         else if (arg == "--owner") o.owner = std::stoi(value);
         else if (arg == "--frames") o.frames = std::stoi(value);
+        else if (arg == "--colour") o.colour = std::stoul(value, nullptr, 16);
         else if (arg == "--region" && std::sscanf(value, "%d,%d,%d,%d", &o.x, &o.y, &o.width, &o.height) == 4) continue;
         else return std::nullopt;
     }
-    const bool attached = o.command.empty() && !o.after.empty() && o.owner > 0;
+    const bool attached = o.command.empty() && (!o.after.empty() || o.click) && o.owner > 0;
     if ((o.command.empty() && !attached) || o.title.empty() || o.log.empty() || o.width <= 0) return std::nullopt;
     o.command.push_back(nullptr);
     return o;
@@ -139,16 +149,17 @@ std::optional<std::size_t> region_print(Display* d, Window w, const Options& o) 
     std::unique_ptr<XImage, ImageDestroy> image(XGetImage(d, w, o.x, o.y, o.width, o.height, AllPlanes, ZPixmap));
     if (!image) return std::nullopt;
     const unsigned long first = XGetPixel(image.get(), 0, 0);
-    bool flat = true;
+    bool flat = true, coloured = !o.colour;
     std::size_t print = 1469598103934665603u;
     for (int y = 0; y < o.height; ++y) {
         for (int x = 0; x < o.width; ++x) {
             const unsigned long pixel = XGetPixel(image.get(), x, y);
             flat = flat && pixel == first;
+            coloured = coloured || (pixel & 0xffffff) == *o.colour;
             print = (print ^ pixel) * 1099511628211u;
         }
     }
-    if (flat) return std::nullopt;
+    if (flat || !coloured) return std::nullopt;
     return print;
 }
 
@@ -185,10 +196,18 @@ bool poll_until(Clock::time_point start, const std::function<bool()>& done) {
     return true;
 }
 
-std::vector<double> frame_times(Display* d, const Options& o, pid_t pid, Clock::time_point start) {
+// A click where the pointer is, by xdotool as a person's would arrive.
+void click() {
+    if (fork() == 0) {
+        execlp("xdotool", "xdotool", "click", "1", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+}
+
+std::vector<double> frame_times(Display* d, const Options& o, pid_t pid, Clock::time_point start,
+                                std::optional<std::size_t> last = std::nullopt) {
     Window window = 0;
     std::vector<double> times;
-    std::optional<std::size_t> last;
     poll_until(start, [&] {
         if (!window) window = find_window(d, DefaultRootWindow(d), o.title, pid);
         const auto print = window ? region_print(d, window, o) : std::nullopt;
@@ -208,7 +227,8 @@ int main(int argc, char** argv) {
     if (!options) {
         std::fputs("usage: launch_probe --title T --region X,Y,W,H [--frames N] [--marker TEXT] [--owner PID] "
                    "--log FILE -- PROGRAM ARGS…\n"
-                   "       launch_probe --title T --region X,Y,W,H [--frames N] --owner PID --after TEXT --log FILE\n",
+                   "       launch_probe --title T --region X,Y,W,H [--frames N] [--colour RRGGBB] --owner PID "
+                   "(--after TEXT | --click) --log FILE\n",
                    stderr);
         return 2;
     }
@@ -217,13 +237,20 @@ int main(int argc, char** argv) {
     XSetErrorHandler(ignore_x_error);
     pid_t pid = options->owner;
     // The line may be minutes away (a session running out): no time-out here.
-    while (options->command.size() == 1 && !log_has(*options, options->after)) std::this_thread::sleep_for(kPoll);
+    while (options->command.size() == 1 && !options->click && !log_has(*options, options->after))
+        std::this_thread::sleep_for(kPoll);
+    std::optional<std::size_t> before;
+    if (options->click) {
+        if (Window window = find_window(display.get(), DefaultRootWindow(display.get()), options->title, pid))
+            before = region_print(display.get(), window, *options);
+    }
     const auto start = Clock::now();
     if (options->command.size() > 1) {
         const pid_t launched = launch(*options);
         if (!pid) pid = launched;
     }
-    const auto frames = frame_times(display.get(), *options, pid, start);
+    if (options->click) click();
+    const auto frames = frame_times(display.get(), *options, pid, start, before);
     std::optional<double> marker;
     if (!options->marker.empty()) poll_until(start, [&] { return (marker = marker_time(*options, start)).has_value(); });
 

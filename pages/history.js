@@ -1,13 +1,12 @@
-// The history window: the days and weeks of the phase log as bars, one day
-// opened in full, the log exported or deleted.
-import { modal, wrapTab } from "./focus.js";
-import { duration, limitContextMenu } from "./format.js";
+// The history, in the main window grown for it: the days and weeks of the
+// phase log as bars, one day opened in full, the log exported or deleted.
+import { modal } from "./focus.js";
+import { duration } from "./format.js";
 import { barLabel, drawChart } from "./history_chart.js";
 import { showDay } from "./history_day.js";
 import { addDays, daysBegun, period, unixSecs } from "./history_days.js";
 import { periodFigures, screenSecs } from "./history_figures.js";
 import { log, logFailure } from "./page_log.js";
-import { dragByTitleBar } from "./title_bar.js";
 
 const { invoke } = window.calmora;
 const $ = (id) => document.getElementById(id);
@@ -16,8 +15,17 @@ const BEFORE = { week: "Against the week before", month: "Against the month befo
 const dayName = (date) => date.toLocaleDateString([], { weekday: "short", day: "numeric", month: "short" });
 const longDay = (date) => date.toLocaleDateString([], { weekday: "long", day: "numeric", month: "long", year: "numeric" });
 
+// The size the main window grows to for the history, and how long it may take.
+const HISTORY_WIDTH = 760;
+const HISTORY_HEIGHT = 680;
+const GROWING_MS = 300;
+
 let shown = period("week", new Date());
 let selected = null; // the index of the bar whose day is open
+// What the chart and the open day were last drawn from, to draw them again
+// at a new width.
+let chartDrawnFrom = null;
+let dayDrawnFrom = null;
 
 function periodLabel(p) {
   if (p.kind === "month") return p.start.toLocaleDateString([], { month: "long", year: "numeric" });
@@ -78,21 +86,32 @@ function focusIndex(p) {
   return selected ?? todayIndex(p) ?? p.bounds.length - 2;
 }
 
-async function render() {
+// The period's figures and chart; false when a newer period was asked for
+// meanwhile.
+async function drawPeriod() {
   const p = shown;
   $("period-label").textContent = periodLabel(p);
   for (const button of document.querySelectorAll(".kind")) {
     button.setAttribute("aria-pressed", String(button.dataset.kind === p.kind));
   }
   const totals = await totalsOf(p);
-  if (p !== shown) return; // a newer period was asked for meanwhile
+  if (p !== shown) return false;
   showFigures(p, totals);
-  // Drawn anew, the chart keeps the keyboard on its bar.
+  chartDrawnFrom = { p, now: totals.now };
+  paintChart();
+  return true;
+}
+
+// Drawn anew, the chart keeps the keyboard on its bar.
+function paintChart() {
+  const { p, now } = chartDrawnFrom;
   const keyboardOnChart = document.activeElement?.closest?.("#chart") !== null;
-  const groups = drawChart($("chart"), bars(p, totals.now), focusIndex(p), select);
+  const groups = drawChart($("chart"), bars(p, now), focusIndex(p), select);
   if (keyboardOnChart) groups[focusIndex(p)]?.focus();
-  chartDrawn();
-  if (selected !== null) await openDay(selected);
+}
+
+async function render() {
+  if ((await drawPeriod()) && selected !== null) await openDay(selected);
 }
 
 // A day's bar opens the day; a week's bar (of the half year) opens the week.
@@ -113,10 +132,12 @@ async function openDay(index) {
   const from = unixSecs(start);
   const to = unixSecs(shown.bounds[index + 1]);
   const answer = await invoke("get_history_day", { from, to });
-  showDay(document, longDay(start), answer, from, to);
+  dayDrawnFrom = [longDay(start), answer, from, to];
+  showDay(document, ...dayDrawnFrom);
 }
 
 function closeDay() {
+  dayDrawnFrom = null;
   $("day").hidden = true;
   $("day-hint").hidden = false;
 }
@@ -167,18 +188,44 @@ function deleteDialog() {
   return { isOpen: () => !overlay.hidden, close };
 }
 
-function installHandlers() {
-  limitContextMenu();
-  wrapTab();
-  dragByTitleBar(invoke);
-  const hide = () => invoke("plugin:window|hide").catch(logFailure("hiding the history"));
+const isShown = () => document.body.dataset.view === "history";
+
+// Drawn for the window's width, the chart and the day's strip are drawn
+// again when the window is resized.
+function redrawOnResize() {
+  let pending = false;
+  window.addEventListener("resize", () => {
+    if (!isShown() || pending) return;
+    pending = true;
+    requestAnimationFrame(() => {
+      pending = false;
+      if (chartDrawnFrom?.p === shown) paintChart();
+      if (dayDrawnFrom) showDay(document, ...dayDrawnFrom);
+    });
+  });
+}
+
+// The main window grows for the history: settles once it has (or has
+// been refused by the desktop, as a tiling one may), so that the chart is
+// first drawn at its width.
+function roomForHistory() {
+  if (window.innerWidth >= HISTORY_WIDTH && window.innerHeight >= HISTORY_HEIGHT) return Promise.resolve();
+  return new Promise((resolve) => {
+    window.addEventListener("resize", resolve, { once: true });
+    setTimeout(resolve, GROWING_MS);
+  });
+}
+
+// Wires the history's controls once; `leave` goes back to the timer.
+export function installHistory(leave) {
   const deleting = deleteDialog();
   document.addEventListener("keydown", (event) => {
-    if (event.key !== "Escape") return;
+    if (event.key !== "Escape" || !isShown()) return;
+    event.preventDefault();
     if (deleting.isOpen()) deleting.close();
-    else hide();
+    else leave();
   });
-  $("close-btn").addEventListener("click", hide);
+  $("history-close").addEventListener("click", leave);
   $("prev-btn").addEventListener("click", () => go(shown.previous()));
   $("next-btn").addEventListener("click", () => go(shown.next()));
   $("today-btn").addEventListener("click", () => go(period(shown.kind, new Date())));
@@ -186,17 +233,30 @@ function installHandlers() {
     button.addEventListener("click", () => go(period(button.dataset.kind, new Date())));
   }
   $("export-btn").addEventListener("click", exportLog);
+  redrawOnResize();
   // Shown again after a while, the history shows what was logged meanwhile.
   document.addEventListener("visibilitychange", () => {
-    if (document.visibilityState === "visible") render().catch(logFailure("showing the history"));
+    if (document.visibilityState === "visible" && isShown()) render().catch(logFailure("showing the history"));
   });
 }
 
-// Settles once the chart is drawn (or could not be): the program shows the
-// window only then; the open day follows.
-let chartDrawn;
-export const drawn = new Promise((resolve) => (chartDrawn = resolve));
+// Shows the period last chosen as it stands today, today's day open, with
+// the keyboard on the chart. Settles once the chart is drawn; the day follows.
+export async function showHistory() {
+  document.body.dataset.view = "history";
+  $("history-view").hidden = false;
+  shown = period(shown.kind, new Date());
+  selected = shown.kind === "halfYear" ? null : todayIndex(shown);
+  closeDay();
+  $("foot-status").textContent = "";
+  await roomForHistory();
+  if (!(await drawPeriod())) return;
+  document.querySelector("#chart [tabindex='0']")?.focus();
+  if (selected !== null) openDay(selected).catch(logFailure("showing the history"));
+}
 
-installHandlers();
-selected = todayIndex(shown);
-render().catch(logFailure("showing the history")).finally(chartDrawn);
+// Gives the window back to the timer.
+export function hideHistory() {
+  delete document.body.dataset.view;
+  $("history-view").hidden = true;
+}

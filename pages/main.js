@@ -2,6 +2,7 @@
 // start-up sequence that pushes the saved settings into the timer.
 import { clock, duration, displayedPhase, limitContextMenu, showText as show } from "./format.js";
 import { wrapTab } from "./focus.js";
+import { hideHistory, installHistory, showHistory } from "./history.js";
 import { settingsFile } from "./settings_file.js";
 import { log, logFailure } from "./page_log.js";
 import { settingsOverlay } from "./settings_overlay.js";
@@ -115,6 +116,19 @@ function setWidgetView(enabled) {
   invoke("set_widget_view", { enabled }).catch(logFailure("switching the widget view"));
 }
 
+// The history takes the timer's place in the window, grown for it; coming
+// back, the totals are read again (the history may have been deleted).
+function setHistoryView(enabled) {
+  invoke("set_history_view", { enabled }).catch(logFailure("switching to the history"));
+  if (enabled) {
+    showHistory().catch(logFailure("showing the history"));
+  } else {
+    hideHistory();
+    refreshStats();
+    $("history-btn").focus();
+  }
+}
+
 function onKey(event) {
   if ((event.ctrlKey || event.metaKey) && event.key.toLowerCase() === "q") {
     event.preventDefault();
@@ -131,7 +145,7 @@ function onKey(event) {
 function installHandlers() {
   $("settings-btn").addEventListener("click", () => settings.open().catch(logFailure("opening the settings")));
   $("widget-btn").addEventListener("click", () => setWidgetView(true));
-  $("history-btn").addEventListener("click", () => invoke("open_history").catch(logFailure("opening the history")));
+  $("history-btn").addEventListener("click", () => setHistoryView(true));
   $("restore-btn").addEventListener("click", () => setWidgetView(false));
   $("pin-btn").addEventListener("click", () => pin(!pinned, true).catch(logFailure("always on top")));
   $("min-btn").addEventListener("click", () =>
@@ -148,9 +162,7 @@ function installHandlers() {
     });
   }
   document.addEventListener("keydown", onKey);
-  // Coming back to the window, the totals are read again: the history may
-  // have been deleted from its own window meanwhile.
-  window.addEventListener("focus", refreshStats);
+  installHistory(() => setHistoryView(false));
   wrapTab();
   dragByTitleBar(invoke);
 }
@@ -206,10 +218,12 @@ async function startUp() {
 // session's countdown, the login entry, the update check.
 async function resume(params) {
   limitContextMenu();
-  // The window kept its widget size; the page takes up the widget layout again.
-  if (params.get("view") === "widget") document.body.dataset.view = "widget";
+  // The window kept its widget or history size; the page takes up that view again.
+  const view = params.get("view");
+  if (view === "widget") document.body.dataset.view = "widget";
   await file.open();
   render(await invoke("get_state"));
+  if (view === "history") await guarded("showing the history", showHistory);
   pageDrawn();
   await pin(await file.flag("alwaysOnTop", false), false);
   listen("tick", (event) => render(event.payload));

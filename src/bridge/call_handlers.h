@@ -24,7 +24,7 @@ Handler get_version;
 Handler quit_app;
 
 // The history (history_calls.cpp).
-Handler open_history;
+Handler set_history_view;
 Handler get_history_totals;
 Handler get_history_day;
 Handler export_history;

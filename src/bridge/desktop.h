@@ -32,8 +32,9 @@ public:
     virtual bool start_resize_drag(std::string_view window, ResizeEdge edge) = 0;
     // Hands `url` to the desktop's handler for it; the error text otherwise.
     virtual std::expected<void, std::string> open_url(const std::string& url) = 0;
-    // Shows the history window, made if there is none yet.
-    virtual void show_history() = 0;
+    // Grows the main window for the history, or gives it back the size it
+    // had before.
+    virtual void set_history_view(bool enabled) = 0;
     // Where the person wants the export saved, asked through the desktop's
     // own save dialog with `suggested` as the name; nothing if they cancel.
     virtual std::optional<std::filesystem::path> choose_export_path(const std::string& suggested) = 0;

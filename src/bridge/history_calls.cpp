@@ -1,6 +1,6 @@
 // The history's calls: the totals of the days a page names, one day's rows
 // and break-window events, the export through the desktop's save dialog,
-// the deletion of the log, and the main page's way to the history window.
+// the deletion of the log, and the main window's room for the history.
 
 #include <string>
 
@@ -45,8 +45,8 @@ Json event_json(const BreakWindowEvent& event) {
 
 }  // namespace
 
-CallReply open_history(const CallArgs&, CallContext& ctx, std::string_view) {
-    ctx.desktop.show_history();
+CallReply set_history_view(const CallArgs& args, CallContext& ctx, std::string_view) {
+    ctx.desktop.set_history_view(args.at<bool>(0));
     return reply::answer(nullptr);
 }
 

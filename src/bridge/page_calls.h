@@ -26,11 +26,10 @@ struct WindowPage {
     std::string_view page;
 };
 
-inline constexpr std::array<WindowPage, 4> kWindowPages{{
+inline constexpr std::array<WindowPage, 3> kWindowPages{{
     {"main", "index.html"},
     {"alert", "alert.html"},
     {"unsupported", "unsupported.html"},
-    {"history", "history.html"},
 }};
 
 // The page a window shows; empty for a label that is none of the program's.
@@ -43,7 +42,7 @@ constexpr std::string_view page_of(std::string_view label) {
 
 // A set of windows, one bit per entry of kWindowPages.
 using WindowSet = uint8_t;
-inline constexpr WindowSet kMain = 1, kAlert = 2, kUnsupported = 4, kHistory = 8;
+inline constexpr WindowSet kMain = 1, kAlert = 2, kUnsupported = 4;
 
 // What the calls work on. UI thread.
 struct CallContext {

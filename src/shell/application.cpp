@@ -26,11 +26,11 @@
 #include "shell/display_loss.h"
 #include "shell/drawn_show.h"
 #include "shell/gl_drivers.h"
-#include "shell/history_window.h"
 #include "shell/gobject_ptr.h"
 #include "shell/main_window.h"
 #include "shell/notice_windows.h"
 #include "shell/releasable_views.h"
+#include "shell/save_dialog.h"
 #include "shell/ui_thread.h"
 #include "shell/window_actions.h"
 
@@ -77,9 +77,9 @@ public:
     bool act_on_window(std::string_view label, WindowAction action) override;
     bool start_resize_drag(std::string_view label, ResizeEdge edge) override;
     std::expected<void, std::string> open_url(const std::string& url) override;
-    void show_history() override { show_window("history", history_window); }
+    void set_history_view(bool enabled) override { calmora::set_history_view(windows_, prev_main_size_, enabled); }
     std::optional<std::filesystem::path> choose_export_path(const std::string& suggested) override {
-        return ask_save_path(windows_.find("history"), suggested);
+        return ask_save_path(windows_.find("main"), suggested);
     }
 
     void show_alert() { show_window("alert", alert_window); }

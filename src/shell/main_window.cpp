@@ -1,5 +1,7 @@
 #include "shell/main_window.h"
 
+#include <algorithm>
+
 #include "base/log.h"
 #include "bridge/page_calls.h"
 
@@ -10,15 +12,36 @@ namespace {
 constexpr int kWidth = 460, kHeight = 600;
 constexpr int kMinWidth = 400, kMinHeight = 460;
 constexpr int kWidgetWidth = 300, kWidgetHeight = 384;
+constexpr int kHistoryWidth = 760, kHistoryHeight = 680;
+constexpr int kHistoryMinWidth = 640, kHistoryMinHeight = 560;
 
-void enter_widget_view(GtkWindow* window, PrevMainSize& prev) {
+// The window's size now, kept to be given back.
+void save_size(GtkWindow* window, PrevMainSize& prev) {
     int width = 0, height = 0;
     gtk_window_get_size(window, &width, &height);
     const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(window));
-    if (width > 0 && height > 0) {
-        std::lock_guard lock(prev.mutex);
+    std::lock_guard lock(prev.mutex);
+    if (width > 0 && height > 0)
         prev.size = {static_cast<uint32_t>(width * scale), static_cast<uint32_t>(height * scale)};
+}
+
+// The size kept by save_size, given back; the usual size if none was kept.
+void restore_size(GtkWindow* window, PrevMainSize& prev) {
+    std::optional<std::pair<uint32_t, uint32_t>> saved;
+    {
+        std::lock_guard lock(prev.mutex);
+        saved = std::exchange(prev.size, std::nullopt);
     }
+    const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(window));
+    if (saved) {
+        gtk_window_resize(window, static_cast<int>(saved->first) / scale, static_cast<int>(saved->second) / scale);
+    } else {
+        gtk_window_resize(window, kWidth, kHeight);
+    }
+}
+
+void enter_widget_view(GtkWindow* window, PrevMainSize& prev) {
+    save_size(window, prev);
     gtk_window_set_resizable(window, FALSE);
     set_min_size(window, kWidgetWidth, kWidgetHeight);
     // A window that is not resizable keeps at least its default size.
@@ -31,21 +54,28 @@ void leave_widget_view(GtkWindow* window, PrevMainSize& prev) {
     set_resume_state(window, "");
     gtk_window_set_resizable(window, TRUE);
     gtk_window_set_default_size(window, kWidth, kHeight);
-    std::optional<std::pair<uint32_t, uint32_t>> saved;
-    {
-        std::lock_guard lock(prev.mutex);
-        saved = std::exchange(prev.size, std::nullopt);
-    }
-    const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(window));
-    if (saved) {
-        gtk_window_resize(window, static_cast<int>(saved->first) / scale, static_cast<int>(saved->second) / scale);
-    } else {
-        gtk_window_resize(window, kWidth, kHeight);
-    }
+    restore_size(window, prev);
     set_min_size(window, kMinWidth, kMinHeight);
     gtk_widget_hide(GTK_WIDGET(window));
     gtk_widget_show(GTK_WIDGET(window));
     gtk_window_present(window);
+}
+
+// The history needs more room than the timer: the window grows to at least
+// the history's size, and a page loaded again into it opens the history.
+void enter_history_view(GtkWindow* window, PrevMainSize& prev) {
+    save_size(window, prev);
+    int width = 0, height = 0;
+    gtk_window_get_size(window, &width, &height);
+    set_min_size(window, kHistoryMinWidth, kHistoryMinHeight);
+    gtk_window_resize(window, std::max(width, kHistoryWidth), std::max(height, kHistoryHeight));
+    set_resume_state(window, "view=history");
+}
+
+void leave_history_view(GtkWindow* window, PrevMainSize& prev) {
+    set_resume_state(window, "");
+    set_min_size(window, kMinWidth, kMinHeight);
+    restore_size(window, prev);
 }
 
 constexpr const char* kKeepAbove = "calmora-keep-above";
@@ -126,6 +156,13 @@ void set_widget_view(WindowRegistry& windows, PrevMainSize& prev, bool enabled) 
     if (!window) return;
     if (enabled) enter_widget_view(window, prev);
     else leave_widget_view(window, prev);
+}
+
+void set_history_view(WindowRegistry& windows, PrevMainSize& prev, bool enabled) {
+    GtkWindow* window = windows.find("main");
+    if (!window) return;
+    if (enabled) enter_history_view(window, prev);
+    else leave_history_view(window, prev);
 }
 
 GtkWindow* create_main_window(WebViews& views, WindowRegistry& registry, bool hidden) {

@@ -1,7 +1,7 @@
 #pragma once
 // The main window: built from its fixed configuration, hidden rather than
 // closed, brought back by a second launch, and switched between the full
-// and the compact widget view.
+// view, the compact widget view and the larger history.
 
 #include <cstdint>
 #include <mutex>
@@ -13,7 +13,8 @@
 
 namespace calmora {
 
-// The full-view size saved while the widget view is on, in physical pixels.
+// The usual size saved while the widget view or the history is on, in
+// physical pixels.
 struct PrevMainSize {
     std::mutex mutex;
     std::optional<std::pair<uint32_t, uint32_t>> size;
@@ -31,6 +32,9 @@ void hide_on_close(GtkWindow* window);
 void show_main(WindowRegistry& windows, std::string_view reason);
 
 void set_widget_view(WindowRegistry& windows, PrevMainSize& prev, bool enabled);
+
+// Grows the window for the history, or gives it back the size it had.
+void set_history_view(WindowRegistry& windows, PrevMainSize& prev, bool enabled);
 
 // Keeps the main window above others, in both views and across hide and
 // show, until called with false.

@@ -1,10 +1,11 @@
-// The history window in the real program, on a generated half year of the
-// phase log: opened from the main page, today's bar against the main page's
-// totals to the second, a day opened with the keyboard, the other periods,
-// and the deletion.
+// The history in the real program, on a generated half year of the phase
+// log: opened from the main page in its window grown for it and left again,
+// today's bar against the main page's totals to the second, a day opened
+// with the keyboard, the other periods, and the deletion.
 
 #include <gtest/gtest.h>
 
+#include "app/desktop_windows.h"
 #include "app/page_test.h"
 #include "app/sample_log.h"
 
@@ -13,25 +14,19 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class HistoryWindow : public PageTest {
+class HistoryView : public PageTest {
 protected:
-    HistoryWindow() {
+    HistoryView() {
         std::filesystem::create_directories(desktop_.data_dir());
         EXPECT_TRUE(write_half_year(database()));
         store_settings(R"({ "autostartInitialized": true, "autostartMarkerSynced": true })");
     }
-    // Puts the driver on the history page once its window is there.
-    bool on_history_page() {
-        return eventually(
-            [&] {
-                for (const auto& handle : driver().window_handles()) {
-                    driver().switch_to_window(handle);
-                    if (driver().execute("return document.title;") == "Calmora — history") return true;
-                }
-                return false;
-            },
-            kAppears, 200ms);
+    // Opens the history from the title bar: its chart is drawn.
+    bool open_history() {
+        driver().click(driver().find("#history-btn"));
+        return eventually([&] { return bars() == 7 && text_of("fig-total") != "–"; });
     }
+    std::optional<DesktopWindow> main_window() { return shown_window("Calmora"); }
     int bars() { return driver().execute("return document.querySelectorAll('.bar').length;").get<int>(); }
     nlohmann::json ask(const std::string& call, const std::string& args) {
         return driver().execute_async(
@@ -48,14 +43,32 @@ protected:
     }
 };
 
-TEST_F(HistoryWindow, TodaysBarAgreesWithTheMainPageAndADayOpensFromTheKeyboard) {
+TEST_F(HistoryView, TheWindowGrowsForItAndGetsItsSizeBackOnEscape) {
+    ASSERT_TRUE(main_page_loaded());
+    const auto before = main_window();
+    ASSERT_TRUE(before);
+    ASSERT_TRUE(open_history());
+    EXPECT_TRUE(eventually([&] {
+        const auto grown = main_window();
+        return grown && grown->width >= 760 && grown->height >= 680;
+    }));
+    EXPECT_EQ(driver().execute("return document.getElementById('ring-progress').getClientRects().length;"), 0);
+
+    press("Escape");
+    EXPECT_TRUE(eventually([&] {
+        const auto now = main_window();
+        return now && now->width == before->width && now->height == before->height;
+    }));
+    EXPECT_EQ(driver().execute("return document.getElementById('chart').getClientRects().length;"), 0);
+    EXPECT_EQ(driver().execute("return document.activeElement.id;"), "history-btn");
+}
+
+TEST_F(HistoryView, TodaysBarAgreesWithTheMainPageAndADayOpensFromTheKeyboard) {
     ASSERT_TRUE(main_page_loaded());
     const auto main_totals = ask("'get_stats'", "{ since }");
     ASSERT_FALSE(main_totals.contains("error")) << main_totals;
     EXPECT_GT(main_totals["activeSecs"].get<int64_t>(), 0);
-    driver().click(driver().find("#history-btn"));
-    ASSERT_TRUE(on_history_page());
-    ASSERT_TRUE(eventually([&] { return bars() == 7; }));
+    ASSERT_TRUE(open_history());
 
     const auto todays_bar = ask("'get_history_totals'", "{ bounds: [since, until] }");
     ASSERT_TRUE(todays_bar.is_array()) << todays_bar;
@@ -79,11 +92,9 @@ TEST_F(HistoryWindow, TodaysBarAgreesWithTheMainPageAndADayOpensFromTheKeyboard)
     EXPECT_TRUE(eventually([&] { return text_of("fig-total") != "0s"; }));  // the half year before began in the log
 }
 
-TEST_F(HistoryWindow, DeletingAsksAndLeavesAnEmptyChart) {
+TEST_F(HistoryView, DeletingAsksAndLeavesAnEmptyChart) {
     ASSERT_TRUE(main_page_loaded());
-    driver().click(driver().find("#history-btn"));
-    ASSERT_TRUE(on_history_page());
-    ASSERT_TRUE(eventually([&] { return bars() == 7 && text_of("fig-total") != "–"; }));
+    ASSERT_TRUE(open_history());
     EXPECT_NE(text_of("fig-total"), "0s");
 
     driver().click(driver().find("#delete-btn"));

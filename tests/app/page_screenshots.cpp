@@ -166,7 +166,7 @@ protected:
     // page do not come.
     void shoot_screen(const std::string& name) {
         std::this_thread::sleep_for(std::chrono::milliseconds(600));
-        const auto window = shown_window("Calmora — history");
+        const auto window = shown_window("Calmora");
         ASSERT_TRUE(window);
         EXPECT_EQ(run_command({CALMORA_DESKTOP_SHOT, (out_ / (name + ".png")).string(), std::to_string(window->x),
                                std::to_string(window->y), std::to_string(window->width),
@@ -183,7 +183,6 @@ protected:
 TEST_F(HistoryScreenshots, OfTheHistory) {
     ASSERT_TRUE(move_pointer(0, 0));
     driver().click(driver().find("#history-btn"));
-    switch_to("Calmora — history");
     show("#kind-week", 7);
     shoot_screen("history-week");
     driver().execute("document.querySelector('.bar[tabindex=\"0\"]').dispatchEvent(new MouseEvent('click'));");

@@ -33,7 +33,7 @@ protected:
     }
     CallReply call(std::string_view name, const Json& args) {
         const Json message{{"id", 1}, {"cmd", name}, {"args", args}};
-        return route_bridge_call("history", "calmora://app/history.html", message.dump(), ctx_);
+        return route_bridge_call("main", "calmora://app/index.html", message.dump(), ctx_);
     }
 
     test::TimeZone zone_{"UTC"};
@@ -99,14 +99,14 @@ TEST_F(HistoryCalls, ExportSavesWhereThePersonChoseAndCancellingSavesNothing) {
     EXPECT_EQ(reply.kind, Kind::Rejected);
 }
 
-TEST_F(HistoryCalls, DeleteEmptiesTheHistoryAndTheMainPageOpensIt) {
+TEST_F(HistoryCalls, DeleteEmptiesTheHistoryAndTheWindowMakesRoomForIt) {
     ASSERT_EQ(call("delete_history", Json::object()).payload, "null");
     EXPECT_EQ(Json::parse(call("get_history_day", {{"from", 0}, {"to", 200'000}}).payload),
               Json::parse(R"({"phases":[],"events":[]})"));
 
-    const Json message{{"id", 1}, {"cmd", "open_history"}, {"args", Json::object()}};
-    EXPECT_EQ(route_bridge_call("main", "calmora://app/index.html", message.dump(), ctx_).payload, "null");
-    EXPECT_EQ(desktop_.calls, std::vector<std::string>{"history"});
+    EXPECT_EQ(call("set_history_view", {{"enabled", true}}).payload, "null");
+    EXPECT_EQ(call("set_history_view", {{"enabled", false}}).payload, "null");
+    EXPECT_EQ(desktop_.calls, (std::vector<std::string>{"history on", "history off"}));
 }
 
 }  // namespace

@@ -64,7 +64,7 @@ function fakeCore({ settings, loginEntry, failing, hanging, stats, history }) {
     get_stats: () => core.stats,
     set_widget_view: () => null,
     quit_app: () => null,
-    open_history: () => null,
+    set_history_view: () => null,
     get_history_totals: ({ bounds }) => bounds.slice(1).map((to, i) => totalsOf(core.history, bounds[i], to)),
     get_history_day: ({ from, to }) => ({
       phases: core.history.filter((row) => row.started >= from && row.started < to),
@@ -140,7 +140,6 @@ const SCRIPTS = {
   "main.js": () => import("../../pages/main.js"),
   "alert.js": () => import("../../pages/alert.js"),
   "unsupported.js": () => import("../../pages/unsupported.js"),
-  "history.js": () => import("../../pages/history.js"),
 };
 
 export const loadMainPage = (options) => loadPage("index.html", "main.js", options);

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 
-import { loadPage, settle } from "./fake_core.js";
+import { loadMainPage, settle } from "./fake_core.js";
 
 process.env.TZ = "Europe/Berlin";
 const secs = (text) => new Date(text).getTime() / 1000;
@@ -21,7 +21,12 @@ const HISTORY = [
   row("active", "2026-03-16T09:00", 70),
 ];
 
-const loadHistory = (options = {}) => loadPage("history.html", "history.js", { history: HISTORY, until: "drawn", ...options });
+// The main page with its history opened from the title bar.
+async function loadHistory(options = {}) {
+  const page = await loadMainPage({ history: HISTORY, ...options });
+  await page.click("history-btn");
+  return page;
+}
 const bars = (page) => [...page.doc.querySelectorAll(".bar")];
 
 beforeEach(() => {
@@ -30,7 +35,7 @@ beforeEach(() => {
 });
 afterEach(() => vi.useRealTimers());
 
-describe("the history window", () => {
+describe("the history", () => {
   test("opens on this week: a bar a day, the screen time, its average over the days begun and the change", async () => {
     const page = await loadHistory();
     expect(bars(page)).toHaveLength(7);
@@ -94,13 +99,13 @@ describe("the history window", () => {
     await page.key({ key: "Escape" });
     expect(page.$("delete-overlay").hidden).toBe(true);
     expect(page.core.names()).not.toContain("delete_history");
-    expect(page.core.names()).not.toContain("plugin:window|hide"); // Escape closed the question only
+    expect(page.doc.body.dataset.view).toBe("history"); // Escape closed the question only
 
     await page.click("delete-btn");
     await page.click("delete-confirm");
     expect(page.core.names()).toContain("delete_history");
     expect(page.$("fig-total").textContent).toBe("0s");
     await page.key({ key: "Escape" });
-    expect(page.core.names()).toContain("plugin:window|hide");
+    expect(page.core.calledAs("set_history_view").at(-1)[1]).toEqual({ enabled: false });
   });
 });

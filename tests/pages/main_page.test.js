@@ -239,15 +239,25 @@ describe("rendering", () => {
 });
 
 describe("title bar, keyboard and pointer", () => {
-  test("the history button opens the history, and coming back reads the totals again", async () => {
+  test("the history takes the timer's place in the grown window, and coming back reads the totals again", async () => {
     const page = await loadMainPage();
     await page.click("history-btn");
-    expect(page.core.names()).toContain("open_history");
-    page.core.stats = { activeSecs: 0, overtimeSecs: 0, breakSecs: 0, activeSessions: 0 };
+    expect(page.doc.body.dataset.view).toBe("history");
+    expect(page.core.calledAs("set_history_view").at(-1)[1]).toEqual({ enabled: true });
+    expect(page.doc.activeElement.closest("#chart")).not.toBe(null); // the keyboard is on the chart
     const before = page.core.calledAs("get_stats").length;
-    page.dom.window.dispatchEvent(new page.dom.window.FocusEvent("focus"));
-    await new Promise((resolve) => setTimeout(resolve, 0));
+    await page.click("history-close");
+    expect(page.doc.body.dataset.view).toBe(undefined);
+    expect(page.core.calledAs("set_history_view").at(-1)[1]).toEqual({ enabled: false });
     expect(page.core.calledAs("get_stats")).toHaveLength(before + 1);
+    expect(page.doc.activeElement).toBe(page.$("history-btn"));
+  });
+
+  test("a page loaded again into the grown window opens the history", async () => {
+    const page = await loadMainPage({ query: "?resume&view=history" });
+    expect(page.doc.body.dataset.view).toBe("history");
+    expect(page.core.names()).toContain("get_history_totals");
+    expect(page.core.names()).not.toContain("set_history_view"); // the window has kept its size
   });
 
   test("the pin button toggles always-on-top and stores it", async () => {

@@ -1,7 +1,7 @@
 #pragma once
 // A desktop for page calls that only writes down what it was asked:
 // "widget on", "top off", "quit", "hide main", "resize main SouthEast",
-// "open https://…", "history", "save calmora-history.csv".
+// "open https://…", "history on", "save calmora-history.csv".
 
 #include <expected>
 #include <filesystem>
@@ -18,7 +18,7 @@ class RecordingDesktop : public calmora::Desktop {
 public:
     std::vector<std::string> calls;
     // Windows that exist, by label; the others are "not found".
-    std::vector<std::string> windows{"main", "alert", "unsupported", "history"};
+    std::vector<std::string> windows{"main", "alert", "unsupported"};
 
     void set_widget_view(bool enabled) override { calls.push_back(enabled ? "widget on" : "widget off"); }
     void set_always_on_top(bool enabled) override { calls.push_back(enabled ? "top on" : "top off"); }
@@ -37,7 +37,7 @@ public:
         calls.push_back("open " + url);
         return {};
     }
-    void show_history() override { calls.push_back("history"); }
+    void set_history_view(bool enabled) override { calls.push_back(enabled ? "history on" : "history off"); }
     // What the save dialog answers: nothing, as when the person cancels.
     std::optional<std::filesystem::path> export_path;
     std::optional<std::filesystem::path> choose_export_path(const std::string& suggested) override {

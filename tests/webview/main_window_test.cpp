@@ -1,4 +1,5 @@
-// The main window's widget view and always-on-top, on a real X server.
+// The main window's widget view, history size and always-on-top, on a real
+// X server.
 
 #include "shell/main_window.h"
 
@@ -59,6 +60,26 @@ TEST_F(MainWindowTest, EnteringTwiceSavesTheCompactSize) {
     set_widget_view(windows, prev, false);
     EXPECT_TRUE(settles_at(400, 460));
     EXPECT_TRUE(gtk_window_get_resizable(main));
+}
+
+// The history grows a smaller window to its size, leaves a larger one as it
+// is, keeps the history's minimum while open, and gives the size back.
+TEST_F(MainWindowTest, TheHistoryGrowsTheWindowAndGivesItsSizeBack) {
+    const struct {
+        int width, height, grown_width, grown_height;
+    } cases[] = {{460, 600, 760, 680}, {900, 640, 900, 680}, {1000, 800, 1000, 800}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        gtk_window_resize(main, c.width, c.height);
+        ASSERT_TRUE(settles_at(c.width, c.height));
+        set_history_view(windows, prev, true);
+        EXPECT_TRUE(settles_at(c.grown_width, c.grown_height));
+        gtk_window_resize(main, 500, 500);  // below the history's minimum
+        EXPECT_TRUE(settles_at(640, 560));
+        set_history_view(windows, prev, false);
+        EXPECT_TRUE(settles_at(c.width, c.height));
+        EXPECT_TRUE(gtk_window_get_resizable(main));
+    }
 }
 
 TEST_F(MainWindowTest, CloseRequestHidesAndShowMainBringsItBack) {

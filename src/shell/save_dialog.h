@@ -1,17 +1,13 @@
 #pragma once
-// The history window: borderless and resizable like the main window, made
-// once, hidden when closed, and asked where to save an export.
+// Where to save a file, asked through the desktop's own save dialog.
+
+#include <gtk/gtk.h>
 
 #include <filesystem>
 #include <optional>
 #include <string>
 
-#include "shell/app_window.h"
-
 namespace calmora {
-
-// The window, made hidden if there is none yet. UI thread.
-GtkWindow* history_window(WebViews& views, WindowRegistry& windows);
 
 // The desktop's own save dialog (the portal's where there is one) over
 // `parent`, proposing `suggested`; nothing when the person cancels. UI thread.
