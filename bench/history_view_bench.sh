@@ -16,7 +16,7 @@ calmora=$build/calmora
 floor=$build/bench/calmora_floor
 probe=$build/bench/launch_probe
 opens=${OPENS:-5}
-settle_secs=10
+settle_secs=30
 
 source "$here/lib/session.sh"
 source "$here/lib/process_tree.sh"

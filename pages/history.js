@@ -86,15 +86,15 @@ function focusIndex(p) {
   return selected ?? todayIndex(p) ?? p.bounds.length - 2;
 }
 
-// The period's figures and chart; false when a newer period was asked for
-// meanwhile.
-async function drawPeriod() {
+// The period's figures and chart, from its totals asked for already if
+// given; false when a newer period was asked for meanwhile.
+async function drawPeriod(asked = totalsOf(shown)) {
   const p = shown;
   $("period-label").textContent = periodLabel(p);
   for (const button of document.querySelectorAll(".kind")) {
     button.setAttribute("aria-pressed", String(button.dataset.kind === p.kind));
   }
-  const totals = await totalsOf(p);
+  const totals = await asked;
   if (p !== shown) return false;
   showFigures(p, totals);
   chartDrawnFrom = { p, now: totals.now };
@@ -249,8 +249,9 @@ export async function showHistory() {
   selected = shown.kind === "halfYear" ? null : todayIndex(shown);
   closeDay();
   $("foot-status").textContent = "";
+  const asked = totalsOf(shown); // while the window grows
   await roomForHistory();
-  if (!(await drawPeriod())) return;
+  if (!(await drawPeriod(asked))) return;
   document.querySelector("#chart [tabindex='0']")?.focus();
   if (selected !== null) openDay(selected).catch(logFailure("showing the history"));
 }

@@ -14,12 +14,15 @@ namespace {
 
 using Json = nlohmann::json;
 
-// Runs `read` on the statistics connection, or says there is none.
+// Runs `read` on the statistics connection, or says there is none. The
+// history is read now and then: its pages are not kept cached.
 template <typename Read>
 auto with_log(CallContext& ctx, Read read) -> decltype(read(std::declval<PhaseLog&>())) {
     std::lock_guard lock(ctx.stats.mutex);
     if (!ctx.stats.db) return std::unexpected("stats database unavailable");
-    return read(*ctx.stats.db);
+    auto answer = read(*ctx.stats.db);
+    ctx.stats.db->release_memory();
+    return answer;
 }
 
 // The boundaries as the page sent them: whole seconds, at most a few hundred.

@@ -58,6 +58,10 @@ public:
     bool exec(const char* sql);
     std::string error_text() const;
 
+    // Gives back the page cache that long reads filled (the history's), so
+    // that a program running all day does not keep it.
+    void release_memory() { sqlite3_db_release_memory(conn_.get()); }
+
 private:
     explicit PhaseLog(SqlitePtr conn) : conn_(std::move(conn)) {}
 
