@@ -5,7 +5,7 @@ import { wrapTab } from "./focus.js";
 import { hideHistory, installHistory, showHistory } from "./history.js";
 import { settingsFile } from "./settings_file.js";
 import { log, logFailure } from "./page_log.js";
-import { settingsOverlay } from "./settings_overlay.js";
+import { HOLD_BREAKS_KEY, settingsOverlay } from "./settings_overlay.js";
 import { dragByTitleBar } from "./title_bar.js";
 import { updateCheck } from "./update_check.js";
 
@@ -188,6 +188,7 @@ async function startUp() {
   const idleSecs = await file.count("idleSecs", 180);
   await invoke("set_active_duration", { activeMin });
   await invoke("set_idle_threshold", { idleSecs });
+  await invoke("set_hold_breaks", { enabled: await file.flag(HOLD_BREAKS_KEY, true) });
   render(await invoke("get_state"));
   pageDrawn();
   await pin(await file.flag("alwaysOnTop", false), false);

@@ -6,6 +6,9 @@ import { modal } from "./focus.js";
 const DEFAULT_ACTIVE_MIN = 45;
 const DEFAULT_IDLE_SECS = 180;
 const DEFAULT_IDLE_MIN = 3;
+// Whether the break window waits during full screen and Do Not Disturb; on
+// when the file does not say.
+export const HOLD_BREAKS_KEY = "holdBreaks";
 
 // A field's whole number from its leading digits ("2.7" is 2, "1e3" is 1);
 // no digits or 0 give the fallback, then the result is clamped.
@@ -29,6 +32,7 @@ export function settingsOverlay({ file, invoke, log, doc = document }) {
     autostart: $("autostart"),
     background: $("start-background"),
     telemetry: $("telemetry"),
+    holdBreaks: $("hold-breaks"),
   };
   const dialog = modal(overlay, doc);
   let opening = null;
@@ -52,12 +56,14 @@ export function settingsOverlay({ file, invoke, log, doc = document }) {
       autostart: await loginEntryExists(),
       background: await file.flag("startInBackground", false),
       telemetry: await file.flag("telemetryEnabled", true),
+      holdBreaks: await file.flag(HOLD_BREAKS_KEY, true),
     };
     fields.active.value = String(activeMin);
     fields.idle.value = String(idleMin);
     fields.autostart.checked = values.autostart;
     fields.background.checked = values.background;
     fields.telemetry.checked = values.telemetry;
+    fields.holdBreaks.checked = values.holdBreaks;
     opening = values;
     overlay.hidden = false;
     dialog.opened();
@@ -80,6 +86,10 @@ export function settingsOverlay({ file, invoke, log, doc = document }) {
     }
     if (fields.telemetry.checked !== opening.telemetry) {
       await file.set("telemetryEnabled", fields.telemetry.checked);
+    }
+    if (fields.holdBreaks.checked !== opening.holdBreaks) {
+      await file.set(HOLD_BREAKS_KEY, fields.holdBreaks.checked);
+      await invoke("set_hold_breaks", { enabled: fields.holdBreaks.checked });
     }
     await file.save();
     if (fields.autostart.checked !== opening.autostart) {

@@ -16,6 +16,7 @@ Handler set_active_duration;
 Handler set_idle_threshold;
 Handler snooze_overtime;
 Handler dismiss_overtime;
+Handler set_hold_breaks;
 Handler get_stats;
 Handler set_widget_view;
 Handler set_always_on_top;

@@ -34,6 +34,11 @@ CallReply dismiss_overtime(const CallArgs&, CallContext& ctx, std::string_view) 
     return answer(nullptr);
 }
 
+CallReply set_hold_breaks(const CallArgs& args, CallContext& ctx, std::string_view) {
+    calmora::set_hold_breaks(ctx.timer, args.at<bool>(0));
+    return answer(nullptr);
+}
+
 CallReply get_stats(const CallArgs& args, CallContext& ctx, std::string_view) {
     auto stats = calmora::get_stats(ctx.stats, args.at<int64_t>(0));
     if (!stats) return reply::failure(stats.error());

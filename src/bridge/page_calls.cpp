@@ -18,6 +18,7 @@ constexpr PageCall kPageCalls[] = {
     {"set_idle_threshold", kMain, {{{"idleSecs", Unsigned}}}, h::set_idle_threshold},
     {"snooze_overtime", kAlert, {{{"minutes", Signed}}}, h::snooze_overtime},
     {"dismiss_overtime", kAlert, {}, h::dismiss_overtime},
+    {"set_hold_breaks", kMain, {{{"enabled", Boolean}}}, h::set_hold_breaks},
     {"get_stats", kMain, {{{"since", Signed}}}, h::get_stats},
     {"set_widget_view", kMain, {{{"enabled", Boolean}}}, h::set_widget_view},
     {"set_always_on_top", kMain, {{{"enabled", Boolean}}}, h::set_always_on_top},

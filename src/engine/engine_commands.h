@@ -24,4 +24,8 @@ void snooze_overtime(SharedTimer& timer, int64_t minutes, int64_t now);
 // Holds back the overtime reminder until the next break has ended.
 void dismiss_overtime(SharedTimer& timer, int64_t now);
 
+// Whether the break window waits while the desktop is in full screen or Do
+// Not Disturb.
+void set_hold_breaks(SharedTimer& timer, bool enabled);
+
 }  // namespace calmora

@@ -64,13 +64,14 @@ std::optional<PhaseLog> open_phase_log(const std::expected<std::filesystem::path
 }
 
 PhaseTicker::PhaseTicker(TickerWindows& windows, std::shared_ptr<SharedTimer> timer, std::shared_ptr<PhaseQueue> phases,
-                         Clock clock, BootClockSource boot_clocks)
+                         Clock clock, BootClockSource boot_clocks, std::shared_ptr<const BreakHold> hold)
     : windows_(windows),
       timer_(std::move(timer)),
       phases_(std::move(phases)),
       clock_(std::move(clock)),
       boot_clocks_(std::move(boot_clocks)),
-      sleep_(boot_clocks_()) {}
+      sleep_(boot_clocks_()),
+      hold_(std::move(hold)) {}
 
 void PhaseTicker::tick(uint64_t idle_reading, std::optional<uint64_t> locked_for) {
     const uint64_t slept = sleep_.slept(boot_clocks_());
@@ -78,7 +79,7 @@ void PhaseTicker::tick(uint64_t idle_reading, std::optional<uint64_t> locked_for
     bool went_active_to_break;
     SleepSeen sleep;
     Snapshot snap;
-    bool dismissed;
+    bool dismissed, hold_breaks;
     std::optional<int64_t> snooze_until;
     std::vector<BreakWindowEvent> window_events;
     {
@@ -90,13 +91,14 @@ void PhaseTicker::tick(uint64_t idle_reading, std::optional<uint64_t> locked_for
         dismissed = state.dismissed;
         snooze_until = state.snooze_until;
         window_events = std::exchange(timer_->window_events, {});
+        hold_breaks = timer_->hold_breaks;
     }
     const auto phase = logical_phase(snap);
     std::optional<int64_t> sleep_began;
     if (sleep.slept > 0) say_sleep(sleep, snap.idle_threshold);
     if (sleep.away) sleep_began = sat_sub(clock_(), static_cast<int64_t>(std::min<uint64_t>(slept, INT64_MAX)));
     if (const auto rows = log_phase_change(phase, sleep_began)) wait_until_stored(*rows);
-    const bool reminded = decide_break_window(went_active_to_break, snap, dismissed, snooze_until);
+    const bool reminded = decide_break_window(went_active_to_break, snap, dismissed, snooze_until, hold_breaks);
     log_window_events(std::move(window_events), phase, reminded);
     windows_.emit_tick(snap.to_json(), phase);
 }
@@ -148,10 +150,20 @@ void PhaseTicker::wait_until_stored(uint64_t rows) {
     });
 }
 
+bool PhaseTicker::held(bool hold_breaks, const char* what) {
+    const auto source = hold_breaks && hold_ ? hold_->holding() : std::nullopt;
+    if (source && !said_held_) logf("{} — the break window waits: {}", what, hold_source_name(*source));
+    said_held_ = source.has_value();
+    return said_held_;
+}
+
+// Held, the window is not opened: the overtime reminder comes on the first
+// tick after the hold ends, a break's window not at all (the person is away).
 bool PhaseTicker::decide_break_window(bool went_active_to_break, const Snapshot& snap, bool dismissed,
-                                      std::optional<int64_t> snooze_until) {
+                                      std::optional<int64_t> snooze_until, bool hold_breaks) {
     const int64_t now = clock_();
     if (went_active_to_break && snap.on_break) {
+        if (held(hold_breaks, "break started")) return false;
         emit_log("break started — opening break window");
         windows_.show_alert();
         return false;
@@ -165,6 +177,7 @@ bool PhaseTicker::decide_break_window(bool went_active_to_break, const Snapshot&
         if (timer_->state.snooze_until == snooze_until) timer_->state.snooze_until.reset();
     }
     if (windows_.window_exists("alert")) return false;
+    if (held(hold_breaks, "overtime")) return false;
     emit_log("overtime — opening break window");
     windows_.show_alert();
     return true;

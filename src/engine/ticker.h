@@ -18,6 +18,7 @@
 #include "engine/sleep_credit.h"
 #include "engine/sleep_watch.h"
 #include "engine/timer_state.h"
+#include "idle/break_hold.h"
 
 namespace calmora {
 
@@ -43,8 +44,10 @@ std::optional<PhaseLog> open_phase_log(const std::expected<std::filesystem::path
 // writer), break window, "tick".
 class PhaseTicker {
 public:
+    // `hold`: what the desktop says of full screen and Do Not Disturb;
+    // nothing holds the break window without it.
     PhaseTicker(TickerWindows& windows, std::shared_ptr<SharedTimer> timer, std::shared_ptr<PhaseQueue> phases,
-                Clock clock, BootClockSource boot_clocks);
+                Clock clock, BootClockSource boot_clocks, std::shared_ptr<const BreakHold> hold = nullptr);
     // `locked_for`: seconds since the screen was locked, nothing while unlocked.
     void tick(uint64_t idle_reading, std::optional<uint64_t> locked_for = std::nullopt);
 
@@ -55,7 +58,9 @@ private:
     void wait_until_stored(uint64_t rows);
     // True when it opened the window to remind of a break in overtime.
     bool decide_break_window(bool went_away, const Snapshot& snap, bool dismissed,
-                             std::optional<int64_t> snooze_until);
+                             std::optional<int64_t> snooze_until, bool hold_breaks);
+    // Whether the desktop holds the break window now; said once a spell.
+    bool held(bool hold_breaks, const char* what);
     // Queues what happened to the break window for the phase writer.
     void log_window_events(std::vector<BreakWindowEvent> events, const std::string& phase, bool reminded);
 
@@ -69,6 +74,8 @@ private:
     LockedIdle locked_idle_;
     std::string last_phase_;
     bool reminded_ = false;  // the break window reminded in this overtime
+    std::shared_ptr<const BreakHold> hold_;
+    bool said_held_ = false;  // the log has said the break window waits
 };
 
 }  // namespace calmora

@@ -25,8 +25,12 @@ void TickFailures::passed() {
 TickerThread::TickerThread(std::shared_ptr<TickerWindows> windows, std::shared_ptr<SharedTimer> timer,
                            std::shared_ptr<PhaseQueue> phases,
                            std::expected<std::filesystem::path, std::string> log_path,
-                           std::shared_ptr<const ScreenLock> lock)
-    : windows_(std::move(windows)), timer_(std::move(timer)), phases_(std::move(phases)), lock_(std::move(lock)) {
+                           std::shared_ptr<const ScreenLock> lock, std::shared_ptr<const BreakHold> hold)
+    : windows_(std::move(windows)),
+      timer_(std::move(timer)),
+      phases_(std::move(phases)),
+      lock_(std::move(lock)),
+      hold_(std::move(hold)) {
     // std::thread throws std::system_error when no thread can be created:
     // start-up cannot go on without the ticker.
     thread_ = std::thread([this, path = std::move(log_path)]() mutable { run(std::move(path)); });
@@ -74,7 +78,7 @@ void TickerThread::tick_forever(std::expected<std::filesystem::path, std::string
     }
     std::optional<PhaseWriter> writer;
     if (auto db = open_phase_log(log_path, now_unix())) writer.emplace(phases_, std::move(*db));
-    PhaseTicker ticker(*windows_, timer_, phases_, now_unix, read_boot_clocks);
+    PhaseTicker ticker(*windows_, timer_, phases_, now_unix, read_boot_clocks, hold_);
     TickFailures failures;
     TickSchedule schedule(std::chrono::steady_clock::now());
     while (sleep_until(schedule.next(std::chrono::steady_clock::now()))) {

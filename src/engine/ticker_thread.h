@@ -16,6 +16,7 @@
 
 #include "engine/tick_schedule.h"
 #include "engine/ticker.h"
+#include "idle/break_hold.h"
 #include "idle/screen_lock.h"
 
 namespace calmora {
@@ -34,7 +35,7 @@ class TickerThread {
 public:
     TickerThread(std::shared_ptr<TickerWindows> windows, std::shared_ptr<SharedTimer> timer,
                  std::shared_ptr<PhaseQueue> phases, std::expected<std::filesystem::path, std::string> log_path,
-                 std::shared_ptr<const ScreenLock> lock);
+                 std::shared_ptr<const ScreenLock> lock, std::shared_ptr<const BreakHold> hold = nullptr);
     ~TickerThread();
     TickerThread(const TickerThread&) = delete;
     TickerThread& operator=(const TickerThread&) = delete;
@@ -51,6 +52,7 @@ private:
     std::shared_ptr<SharedTimer> timer_;
     std::shared_ptr<PhaseQueue> phases_;
     std::shared_ptr<const ScreenLock> lock_;
+    std::shared_ptr<const BreakHold> hold_;
     std::mutex mutex_;
     std::condition_variable wake_;
     bool stopping_ = false;

@@ -54,6 +54,9 @@ struct SharedTimer {
     TimerState state;
     // What the break window's buttons did, for the ticker to log.
     std::vector<BreakWindowEvent> window_events;
+    // The person's choice: the break window waits during full screen and
+    // Do Not Disturb.
+    bool hold_breaks = true;
 };
 
 // One second of the phase rules; true exactly when it moved Active -> Break.

@@ -22,6 +22,8 @@
 #include "engine/instance_lock.h"
 #include "engine/sleep_guard.h"
 #include "engine/ticker_thread.h"
+#include "idle/do_not_disturb_watch.h"
+#include "idle/full_screen_watch.h"
 #include "idle/lock_watch.h"
 #include "shell/display_loss.h"
 #include "shell/drawn_show.h"
@@ -99,6 +101,7 @@ private:
     void display_lost();
     void open_stats_db();
     void watch_exit_signals();
+    void watch_break_holds();
 
     std::vector<std::string> args_;
     std::string website_;
@@ -123,6 +126,9 @@ private:
     std::shared_ptr<UiTickerWindows> ticker_windows_;
     std::unique_ptr<TickerThread> ticker_;
     std::unique_ptr<LockWatch> lock_watch_;
+    std::shared_ptr<BreakHold> hold_ = std::make_shared<BreakHold>();
+    std::unique_ptr<FullScreenWatch> full_screen_watch_;
+    std::unique_ptr<DoNotDisturbWatch> do_not_disturb_watch_;
     std::unique_ptr<SleepGuard> sleep_guard_;
 };
 
@@ -277,7 +283,9 @@ void App::setup() {
     lock_watch_ = std::make_unique<LockWatch>(screen_lock);
     sleep_guard_ = std::make_unique<SleepGuard>([this] { flush_before_sleep(*phases_, phase_log_, now_unix()); },
                                                 [this] { take_back_after_sleep(*phases_, phase_log_); });
-    ticker_ = std::make_unique<TickerThread>(ticker_windows_, timer_, phases_, phase_log_, std::move(screen_lock));
+    watch_break_holds();
+    ticker_ = std::make_unique<TickerThread>(ticker_windows_, timer_, phases_, phase_log_, std::move(screen_lock),
+                                             hold_);
     if (GtkWindow* main = windows_.find("main")) hide_on_close(main);
 }
 
@@ -316,6 +324,8 @@ void App::watch_exit_signals() {
 void App::final_exit() {
     sleep_guard_.reset();
     lock_watch_.reset();
+    full_screen_watch_.reset();
+    do_not_disturb_watch_.reset();
     if (ticker_windows_) ticker_windows_->close();
     if (phases_) flush_final_phase(*phases_, phase_log_, now_unix());
     if (ticker_) ticker_->stop();
@@ -325,6 +335,15 @@ void App::final_exit() {
 // Nothing can be shown any more, and GDK would end the process the moment
 // it reads the dead connection: the exit work runs now, as for quit_app, and
 // the program ends at once, saying why.
+// What tells this desktop's full screen and Do Not Disturb, said once.
+void App::watch_break_holds() {
+    full_screen_watch_ = FullScreenWatch::start(hold_, getpid());
+    do_not_disturb_watch_ = std::make_unique<DoNotDisturbWatch>(hold_);
+    logf("hold: the break window waits during full screen ({}) and Do Not Disturb (GNOME's setting: {}; the "
+         "notification server's: where it tells)",
+         full_screen_watch_ ? "X11" : "not known here", do_not_disturb_watch_->follows_gnome() ? "yes" : "not here");
+}
+
 void App::display_lost() {
     emit_log("display: the connection to the display is lost — writing the phase in progress and ending");
     final_exit();

@@ -46,6 +46,7 @@ protected:
     std::shared_ptr<PhaseQueue> phases = std::make_shared<PhaseQueue>();
     int64_t now = 1'000'000;
     BootClocks boot{5'000'000'000'000, 4'000'000'000'000};
+    std::shared_ptr<BreakHold> hold = std::make_shared<BreakHold>();
     std::optional<PhaseTicker> ticker;
     std::optional<PhaseWriter> writer;
 
@@ -56,7 +57,7 @@ protected:
     }
     void start(bool with_db = true) {
         if (with_db) writer.emplace(phases, std::move(*open_phase_log(dir.path() / "calmora.db", now)));
-        ticker.emplace(windows, timer, phases, [this] { return now; }, [this] { return boot; });
+        ticker.emplace(windows, timer, phases, [this] { return now; }, [this] { return boot; }, hold);
     }
     // One second passes, then the tick runs with this idle reading.
     void tick(uint64_t reading) {
@@ -151,6 +152,44 @@ TEST_F(TickerTest, OvertimeReminderFollowsWindowSnoozeAndDismiss) {
     EXPECT_EQ(t.active_secs, 3);
     EXPECT_EQ(t.overtime_secs, 7);
     EXPECT_EQ(t.break_secs, 1);
+}
+
+// Full screen or Do Not Disturb hold the break window back while the timer
+// runs on: the reminder comes on the first tick after the hold, a break
+// begun while held opens nothing, and with the setting off nothing holds.
+TEST_F(TickerTest, AHoldKeepsTheBreakWindowBackUntilItEnds) {
+    start();
+    testing::internal::CaptureStderr();
+    hold->set(HoldSource::FullScreen, true);
+    for (int i = 0; i < 5; ++i) tick(0);  // overtime from the third tick
+    EXPECT_EQ(windows.alerts, 0);
+    EXPECT_EQ(timer->state.overtime, 2);
+    hold->set(HoldSource::FullScreen, false);
+    tick(0);
+    EXPECT_EQ(windows.alerts, 1);
+
+    windows.alert_open = false;
+    tick(50);  // a break
+    tick(0);   // back: a new session
+    hold->set(HoldSource::GnomeDoNotDisturb, true);
+    tick(50);  // away while held: the break counts, its window waits
+    EXPECT_EQ(windows.alerts, 1);
+    EXPECT_TRUE(timer->state.on_break);
+
+    tick(0);
+    set_hold_breaks(*timer, false);
+    tick(50);  // away again, held by nothing now
+    EXPECT_EQ(windows.alerts, 2);
+    const auto err = testing::internal::GetCapturedStderr();
+    const auto count = [&](const std::string& line) {
+        size_t n = 0;
+        for (auto at = err.find(line); at != std::string::npos; at = err.find(line, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("] overtime — the break window waits: a full-screen window\n"), 1u) << err;
+    EXPECT_EQ(count("] hold: a full-screen window — the break window waits while it lasts\n"), 1u) << err;
+    EXPECT_EQ(count("] hold: a full-screen window has ended\n"), 1u) << err;
+    EXPECT_EQ(count("] break started — the break window waits: Do Not Disturb\n"), 1u) << err;
 }
 
 // What happened to the break window reaches the log: each reminder, what

@@ -58,6 +58,7 @@ function fakeCore({ settings, loginEntry, failing, hanging, stats, history }) {
   core.handlers = {
     set_active_duration: state,
     set_idle_threshold: state,
+    set_hold_breaks: () => null,
     get_state: state,
     set_always_on_top: () => null,
     get_version: () => "1.0.2",

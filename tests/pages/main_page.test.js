@@ -11,6 +11,8 @@ describe("start-up", () => {
       "plugin:store|get",
       "set_active_duration",
       "set_idle_threshold",
+      "plugin:store|get",
+      "set_hold_breaks",
       "get_state",
       "get_stats",
       "plugin:store|get",

@@ -18,22 +18,30 @@ const values = (page) => ({
   autostart: page.$("autostart").checked,
   background: page.$("start-background").checked,
   telemetry: page.$("telemetry").checked,
+  holdBreaks: page.$("hold-breaks").checked,
 });
 
 describe("opening", () => {
   test("without a settings file it shows the defaults and the login entry as it is", async () => {
     const page = await openSettings({ loginEntry: true });
     expect(page.$("settings-overlay").hidden).toBe(false);
-    expect(values(page)).toEqual({ active: "45", idle: "3", autostart: true, background: false, telemetry: true });
+    expect(values(page)).toEqual({
+      active: "45",
+      idle: "3",
+      autostart: true,
+      background: false,
+      telemetry: true,
+      holdBreaks: true,
+    });
   });
 
   test.each([
-    [{ activeMin: 500, idleSecs: 90, startInBackground: true, telemetryEnabled: false }, "500", "2", true, false],
-    [{ idleSecs: 20 }, "45", "1", false, true],
-    [{ idleSecs: 150 }, "45", "3", false, true],
-  ])("stored %o shows %s min and %s idle minutes", async (settings, active, idle, background, telemetry) => {
+    [{ activeMin: 500, idleSecs: 90, startInBackground: true, telemetryEnabled: false }, "500", "2", true, false, true],
+    [{ idleSecs: 20, holdBreaks: false }, "45", "1", false, true, false],
+    [{ idleSecs: 150, holdBreaks: "yes" }, "45", "3", false, true, true],
+  ])("stored %o shows %s min and %s idle minutes", async (settings, active, idle, background, telemetry, holdBreaks) => {
     const page = await openSettings({ settings });
-    expect(values(page)).toEqual({ active, idle, autostart: false, background, telemetry });
+    expect(values(page)).toEqual({ active, idle, autostart: false, background, telemetry, holdBreaks });
   });
 
   test("a failing login-entry query reads as off", async () => {
@@ -116,6 +124,20 @@ describe("saving", () => {
     ]);
     expect(page.core.saves.at(-1)).toMatchObject({ startInBackground: true, telemetryEnabled: false });
     expect(page.core.loginEntry).toBe(false);
+  });
+
+  test("holding breaks is stored and handed to the timer; the start hands over the stored choice", async () => {
+    const page = await openSettings();
+    expect(page.core.calledAs("set_hold_breaks")).toEqual([]);
+    page.$("hold-breaks").checked = false;
+    await page.click("settings-close");
+    expect(page.core.saves.at(-1).holdBreaks).toBe(false);
+    expect(page.core.calledAs("set_hold_breaks").at(-1)[1]).toEqual({ enabled: false });
+
+    for (const [stored, handed] of [[undefined, true], [false, false], [true, true]]) {
+      const started = await loadMainPage({ settings: stored === undefined ? {} : { holdBreaks: stored } });
+      expect(started.core.calledAs("set_hold_breaks")).toEqual([["set_hold_breaks", { enabled: handed }]]);
+    }
   });
 
   test("only start on boot changed: no key is written, the file is saved, the entry is created", async () => {
