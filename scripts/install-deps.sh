@@ -24,8 +24,9 @@ packages=(
   faketime
   # local times in other zones (the export, the history's days)
   tzdata
-  # logind and the screen savers stand in on private buses
-  python3-dbusmock
+  # logind, the screen savers and a notification server stand in on private
+  # buses; GNOME's notification settings are read with their real schema
+  python3-dbusmock gsettings-desktop-schemas
   # bench/app_bench.sh walks the process tree with ps
   procps
   # WebKit aborts without Mesa's software renderer

@@ -61,11 +61,13 @@ void read_server(State& s) {
     if (inhibited) g_variant_unref(inhibited);
 }
 
-void on_server_changed(GObject*, gpointer, gpointer data) { read_server(*static_cast<State*>(data)); }
+void on_properties_changed(GDBusProxy*, GVariant*, GStrv, gpointer data) { read_server(*static_cast<State*>(data)); }
+
+void on_owner_changed(GObject*, GParamSpec*, gpointer data) { read_server(*static_cast<State*>(data)); }
 
 void on_server_proxy(GObject*, GAsyncResult* result, gpointer data) {
     g_autoptr(GError) error = nullptr;
-    GDBusProxy* proxy = g_dbus_proxy_new_for_bus_finish(result, &error);
+    GDBusProxy* proxy = g_dbus_proxy_new_finish(result, &error);
     if (!proxy) {
         if (!g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
             logf("hold: the notification server cannot be followed — {}", escape_outside_text(error->message));
@@ -74,8 +76,8 @@ void on_server_proxy(GObject*, GAsyncResult* result, gpointer data) {
     }
     auto& s = *static_cast<State*>(data);
     s.server.reset(proxy);
-    g_signal_connect(proxy, "g-properties-changed", G_CALLBACK(on_server_changed), &s);
-    g_signal_connect(proxy, "notify::g-name-owner", G_CALLBACK(on_server_changed), &s);
+    g_signal_connect(proxy, "g-properties-changed", G_CALLBACK(on_properties_changed), &s);
+    g_signal_connect(proxy, "notify::g-name-owner", G_CALLBACK(on_owner_changed), &s);
     read_server(s);
 }
 
@@ -89,11 +91,18 @@ DoNotDisturbWatch::DoNotDisturbWatch(std::shared_ptr<BreakHold> hold) : state_(s
         g_signal_connect(settings, "changed::show-banners", G_CALLBACK(read_gnome), &s);
         read_gnome(settings, nullptr, &s);
     }
+    // The program holds the session bus already. Cancelling a pending
+    // g_bus_get would fail it for every caller.
+    g_autoptr(GError) error = nullptr;
+    g_autoptr(GDBusConnection) bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    if (!bus) {
+        logf("hold: the notification server cannot be followed — {}", escape_outside_text(error->message));
+        return;
+    }
     // Never started for this: a desktop without a notification server has none.
     const auto flags =
         static_cast<GDBusProxyFlags>(G_DBUS_PROXY_FLAGS_DO_NOT_AUTO_START | G_DBUS_PROXY_FLAGS_DO_NOT_CONNECT_SIGNALS);
-    g_dbus_proxy_new_for_bus(G_BUS_TYPE_SESSION, flags, nullptr, kServer, kServerPath, kServer, s.cancel.get(),
-                             on_server_proxy, &s);
+    g_dbus_proxy_new(bus, flags, nullptr, kServer, kServerPath, kServer, s.cancel.get(), on_server_proxy, &s);
 }
 
 DoNotDisturbWatch::~DoNotDisturbWatch() {

@@ -1,0 +1,224 @@
+// What holds the break window, heard from real peers: a window manager's
+// EWMH properties on Xvfb (the test sets them as a window manager would),
+// GNOME's notification settings through GSettings' memory backend, and a
+// notification server on a private bus (python3-dbusmock's).
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "idle/do_not_disturb_watch.h"
+#include "idle/full_screen_watch.h"
+#include "idle/idle_handles.h"
+#include "support/dbus_mock.h"
+#include "support/log_capture.h"
+#include "support/scoped_env.h"
+#include "support/session_bus.h"
+#include "support/xvfb.h"
+
+namespace calmora {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// The watches' callbacks run on this thread's main context.
+template <typename Predicate>
+bool soon(Predicate done) {
+    const auto deadline = Clock::now() + 10s;
+    while (!done()) {
+        if (Clock::now() > deadline) return false;
+        g_main_context_iteration(nullptr, FALSE);
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
+// Runs the main context a while, for what must not happen.
+void settle(std::chrono::milliseconds span = 300ms) {
+    const auto until = Clock::now() + span;
+    while (Clock::now() < until) {
+        g_main_context_iteration(nullptr, FALSE);
+        std::this_thread::sleep_for(5ms);
+    }
+}
+
+// Sets the properties a window manager keeps on Xvfb's windows.
+class WindowManagerStandIn {
+public:
+    explicit WindowManagerStandIn(const std::string& display) : conn_(xcb_connect(display.c_str(), nullptr)) {
+        screen_ = xcb_setup_roots_iterator(xcb_get_setup(conn_.get())).data;
+    }
+    bool connected() const { return !xcb_connection_has_error(conn_.get()); }
+
+    // A top-level window of process `pid`.
+    xcb_window_t window_of(uint32_t pid) {
+        const xcb_window_t window = xcb_generate_id(conn_.get());
+        xcb_create_window(conn_.get(), XCB_COPY_FROM_PARENT, window, screen_->root, 0, 0, 100, 100, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen_->root_visual, 0, nullptr);
+        set(window, "_NET_WM_PID", XCB_ATOM_CARDINAL, {pid});
+        return window;
+    }
+    void activate(xcb_window_t window) { set(screen_->root, "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW, {window}); }
+    void full_screen(xcb_window_t window, bool on) {
+        const uint32_t above = atom("_NET_WM_STATE_ABOVE"), full = atom("_NET_WM_STATE_FULLSCREEN");
+        set(window, "_NET_WM_STATE", XCB_ATOM_ATOM, on ? std::vector<uint32_t>{above, full} : std::vector{above});
+    }
+
+private:
+    xcb_atom_t atom(const char* name) {
+        XcbReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+            conn_.get(), xcb_intern_atom(conn_.get(), 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
+        return reply ? reply->atom : XCB_NONE;
+    }
+    void set(xcb_window_t window, const char* property, xcb_atom_t type, const std::vector<uint32_t>& values) {
+        xcb_change_property(conn_.get(), XCB_PROP_MODE_REPLACE, window, atom(property), type, 32,
+                            static_cast<uint32_t>(values.size()), values.data());
+        xcb_flush(conn_.get());
+    }
+
+    XcbConnection conn_;
+    xcb_screen_t* screen_ = nullptr;
+};
+
+class FullScreenWatchTest : public ::testing::Test {
+protected:
+    test::Xvfb xvfb;
+    test::ScopedEnv env;
+    std::shared_ptr<BreakHold> hold = std::make_shared<BreakHold>();
+
+    void SetUp() override { env.set("DISPLAY", xvfb.display()).unset("WAYLAND_DISPLAY"); }
+    bool held() { return hold->holding() == HoldSource::FullScreen; }
+};
+
+// Each step as the window manager makes it, and whether the break window is
+// held after it: only another program's active full-screen window holds.
+TEST_F(FullScreenWatchTest, OnlyAnotherProgramsActiveFullScreenWindowHolds) {
+    WindowManagerStandIn wm(xvfb.display());
+    ASSERT_TRUE(wm.connected());
+    const xcb_window_t film = wm.window_of(getpid() + 1), own = wm.window_of(getpid());
+    wm.full_screen(own, true);
+    auto watch = FullScreenWatch::start(hold, getpid());
+    ASSERT_TRUE(watch);
+    EXPECT_FALSE(held());  // no active window yet
+
+    const struct {
+        const char* step;
+        std::function<void()> make;
+        bool held;
+    } steps[] = {
+        {"another program's window is active", [&] { wm.activate(film); }, false},
+        {"it goes full screen", [&] { wm.full_screen(film, true); }, true},
+        {"the program's own full-screen window is active", [&] { wm.activate(own); }, false},
+        {"the full-screen film is active again", [&] { wm.activate(film); }, true},
+        {"it leaves full screen", [&] { wm.full_screen(film, false); }, false},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.step);
+        s.make();
+        EXPECT_TRUE(soon([&] { return held() == s.held; }));
+        settle();
+        EXPECT_EQ(held(), s.held);
+    }
+}
+
+// A display that goes away ends the hold and is said once; without a
+// display, or on Wayland, there is no watch.
+TEST_F(FullScreenWatchTest, ALostDisplayEndsTheHoldAndNoDisplayHasNoWatch) {
+    WindowManagerStandIn wm(xvfb.display());
+    const xcb_window_t film = wm.window_of(getpid() + 1);
+    wm.full_screen(film, true);
+    wm.activate(film);
+    const auto lines = test::capture_log([&] {
+        auto watch = FullScreenWatch::start(hold, getpid());
+        ASSERT_TRUE(watch);
+        EXPECT_TRUE(held());
+        xvfb.crash();
+        EXPECT_TRUE(soon([&] { return !held(); }));
+    });
+    EXPECT_NE(std::ranges::find(lines, "hold: the connection to the X display is lost — full screen is no longer "
+                                       "followed"),
+              lines.end());
+
+    env.set("WAYLAND_DISPLAY", "wayland-0");
+    EXPECT_FALSE(FullScreenWatch::start(hold, getpid()));
+    env.unset("WAYLAND_DISPLAY").unset("DISPLAY");
+    EXPECT_FALSE(FullScreenWatch::start(hold, getpid()));
+}
+
+class DoNotDisturbWatchTest : public ::testing::Test {
+protected:
+    test::SessionBus session;
+    test::ScopedEnv env;
+    std::shared_ptr<BreakHold> hold = std::make_shared<BreakHold>();
+
+    void SetUp() override {
+        env.set("DBUS_SESSION_BUS_ADDRESS", session.address()).set("GSETTINGS_BACKEND", "memory");
+    }
+};
+
+// GNOME's show-banners off is Do Not Disturb on; followed as it changes.
+TEST_F(DoNotDisturbWatchTest, FollowsGnomesSetting) {
+    GObjectOwner<GSettings> gnome(g_settings_new("org.gnome.desktop.notifications"));
+    g_settings_set_boolean(gnome.get(), "show-banners", FALSE);
+    DoNotDisturbWatch watch(hold);
+    EXPECT_TRUE(watch.follows_gnome());
+    EXPECT_EQ(hold->holding(), HoldSource::GnomeDoNotDisturb);
+    g_settings_set_boolean(gnome.get(), "show-banners", TRUE);
+    EXPECT_TRUE(soon([&] { return !hold->holding(); }));
+    g_settings_set_boolean(gnome.get(), "show-banners", FALSE);
+    EXPECT_TRUE(soon([&] { return hold->holding() == HoldSource::GnomeDoNotDisturb; }));
+}
+
+// The server's Inhibited, read when it starts and followed while it runs;
+// a server gone holds nothing, one that comes later is heard.
+TEST_F(DoNotDisturbWatchTest, FollowsTheNotificationServersInhibitedAcrossItsRestarts) {
+    const auto inhibited = [](test::DbusMock& server, const char* value) {
+        server.call("/org/freedesktop/Notifications", "org.freedesktop.DBus.Properties.Set",
+                    {"org.freedesktop.Notifications", "Inhibited", std::string("<") + value + ">"});
+    };
+    const auto server_with_inhibited = [&](const char* value) {
+        auto server = std::make_unique<test::DbusMock>(session.address(), "notification_daemon",
+                                                       "org.freedesktop.Notifications");
+        server->call("/org/freedesktop/Notifications", "org.freedesktop.DBus.Mock.AddProperty",
+                     {"org.freedesktop.Notifications", "Inhibited", std::string("<") + value + ">"});
+        return server;
+    };
+    const auto held = [&] { return hold->holding() == HoldSource::NotificationsInhibited; };
+
+    const auto lines = test::capture_log([&] {
+        auto server = server_with_inhibited("true");
+        DoNotDisturbWatch watch(hold);
+        ASSERT_TRUE(soon(held));
+        inhibited(*server, "false");
+        ASSERT_TRUE(soon([&] { return !held(); }));
+        inhibited(*server, "true");
+        ASSERT_TRUE(soon(held));
+        server.reset();  // the server ends
+        ASSERT_TRUE(soon([&] { return !held(); }));
+        server = server_with_inhibited("true");
+        ASSERT_TRUE(soon(held));
+    });
+    EXPECT_EQ(std::ranges::count(lines, "hold: the notification server tells Do Not Disturb (Inhibited)"), 1);
+}
+
+// A server that does not tell, or none at all, never holds.
+TEST_F(DoNotDisturbWatchTest, AServerWithoutInhibitedOrNoneHoldsNothing) {
+    const auto lines = test::capture_log([&] {
+        { DoNotDisturbWatch gone_at_once(hold); }
+        test::DbusMock server(session.address(), "notification_daemon", "org.freedesktop.Notifications");
+        DoNotDisturbWatch watch(hold);
+        settle(2s);
+        EXPECT_NE(hold->holding(), HoldSource::NotificationsInhibited);
+    });
+    EXPECT_NE(std::ranges::find(lines, "hold: the notification server does not tell Do Not Disturb"), lines.end())
+        << testing::PrintToString(lines);
+}
+
+}  // namespace
+}  // namespace calmora
