@@ -20,7 +20,6 @@ struct WindowConfig {
     int min_height = 0;
     bool resizable = true;
     bool keep_above = false;
-    bool centred = false;
     bool shown = true;
 };
 

@@ -227,7 +227,8 @@ void App::show_window(std::string_view label, GtkWindow* (*make)(WebViews&, Wind
     if (window) views_->restore(window);
     else window = make(views_->views(), windows_);
     views_->watch(window);
-    show_when_drawn(window, [window] {
+    show_when_drawn(window, [this, window] {
+        centre_where_the_person_is(window, windows_.find("main"));
         gtk_widget_show(GTK_WIDGET(window));
         gtk_window_present(window);
     });

@@ -1,8 +1,51 @@
 #include "shell/notice_windows.h"
 
+#include <vector>
+
+#include "bridge/monitor_choice.h"
 #include "bridge/page_calls.h"
 
 namespace calmora {
+
+namespace {
+
+std::vector<Area> work_areas(GdkDisplay* display) {
+    std::vector<Area> areas;
+    for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
+        GdkRectangle area;
+        gdk_monitor_get_workarea(gdk_display_get_monitor(display, i), &area);
+        areas.push_back({area.x, area.y, area.width, area.height});
+    }
+    return areas;
+}
+
+std::optional<Point> pointer_position(GdkDisplay* display) {
+    GdkSeat* seat = gdk_display_get_default_seat(display);
+    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+    if (!pointer) return std::nullopt;
+    Point at;
+    gdk_device_get_position(pointer, nullptr, &at.x, &at.y);
+    return at;
+}
+
+std::optional<Area> shown_area(GtkWindow* window) {
+    if (!window || !gtk_widget_get_mapped(GTK_WIDGET(window))) return std::nullopt;
+    Area area;
+    gtk_window_get_position(window, &area.x, &area.y);
+    gtk_window_get_size(window, &area.width, &area.height);
+    return area;
+}
+
+}  // namespace
+
+void centre_where_the_person_is(GtkWindow* notice, GtkWindow* main) {
+    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(notice));
+    const auto areas = work_areas(display);
+    int width = 0, height = 0;
+    gtk_window_get_size(notice, &width, &height);
+    if (const auto at = centred_on_monitor(areas, pointer_position(display), shown_area(main), width, height))
+        gtk_window_move(notice, at->x, at->y);
+}
 
 GtkWindow* alert_window(WebViews& views, WindowRegistry& windows) {
     return find_or_create_window({.label = "alert",
@@ -12,7 +55,6 @@ GtkWindow* alert_window(WebViews& views, WindowRegistry& windows) {
                                   .height = 680,
                                   .resizable = false,
                                   .keep_above = true,
-                                  .centred = true,
                                   .shown = false},
                                  views, windows, "break window created");
 }
@@ -25,7 +67,6 @@ GtkWindow* unsupported_window(WebViews& views, WindowRegistry& windows) {
                                   .height = 500,
                                   .resizable = false,
                                   .keep_above = true,
-                                  .centred = true,
                                   .shown = false},
                                  views, windows, "unsupported-system window created");
 }

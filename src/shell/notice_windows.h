@@ -1,7 +1,7 @@
 #pragma once
 // The break window and the unsupported-system notice: borderless, fixed in
-// size, centred and above other windows. Made once, hidden, and shown by
-// the caller; shown again, not made again, while they exist.
+// size and above other windows. Made once, hidden, and shown by the caller,
+// centred where the person is; shown again, not made again, while they exist.
 
 #include "shell/app_window.h"
 
@@ -10,5 +10,10 @@ namespace calmora {
 // The window, made if there is none yet. UI thread.
 GtkWindow* alert_window(WebViews& views, WindowRegistry& windows);
 GtkWindow* unsupported_window(WebViews& views, WindowRegistry& windows);
+
+// Moves `notice` to the centre of the monitor the person is at: the one with
+// the pointer, else the one with the `main` window shown (null: none).
+// Where the desktop places windows itself (Wayland), it decides. UI thread.
+void centre_where_the_person_is(GtkWindow* notice, GtkWindow* main);
 
 }  // namespace calmora

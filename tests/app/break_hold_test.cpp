@@ -21,6 +21,7 @@ using namespace std::chrono_literals;
 struct FullScreen {
     const char* name;
     bool other_program;  // else the program's own main window
+    friend void PrintTo(const FullScreen& f, std::ostream* out) { *out << f.name; }
 };
 
 class BreakHold : public AppTest, public testing::WithParamInterface<FullScreen> {

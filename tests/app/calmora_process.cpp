@@ -45,7 +45,9 @@ std::vector<std::string> CalmoraProcess::log() const { return log_messages(stand
 std::vector<std::string> CalmoraProcess::log_without_watchers() const {
     auto lines = log();
     std::erase_if(lines,
-                  [](const std::string& line) { return line.starts_with("sleep: ") || line.starts_with("lock: "); });
+                  [](const std::string& line) {
+                      return line.starts_with("sleep: ") || line.starts_with("lock: ") || line.starts_with("hold: ");
+                  });
     return lines;
 }
 
