@@ -12,6 +12,7 @@
 
 #include "support/dbus_mock.h"
 #include "support/log_capture.h"
+#include "support/main_context.h"
 #include "support/scoped_env.h"
 #include "support/session_bus.h"
 
@@ -23,16 +24,7 @@ using namespace std::chrono_literals;
 constexpr const char* kLogind = "/org/freedesktop/login1";
 
 // The guard's callbacks run on this thread's main context.
-template <typename Predicate>
-bool soon(Predicate done) {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        g_main_context_iteration(nullptr, FALSE);
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
+using test::main_context_until;
 
 TEST(SleepGuard, WritesBeforeTheSleepWhileHoldingItBackThenLetsGo) {
     test::SessionBus system;
@@ -58,13 +50,13 @@ TEST(SleepGuard, WritesBeforeTheSleepWhileHoldingItBackThenLetsGo) {
                 held_while_writing = held();
             },
             [&] { ++woken; });
-        ASSERT_TRUE(soon(held));
+        ASSERT_TRUE(main_context_until(held));
         sleep_says("true");
-        ASSERT_TRUE(soon([&] { return written == 1 && !held(); }));
+        ASSERT_TRUE(main_context_until([&] { return written == 1 && !held(); }));
         EXPECT_TRUE(held_while_writing);
         EXPECT_EQ(woken, 0);
         sleep_says("false");
-        ASSERT_TRUE(soon([&] { return woken == 1 && held(); }));  // taken again for the next sleep
+        ASSERT_TRUE(main_context_until([&] { return woken == 1 && held(); }));  // taken again for the next sleep
         EXPECT_EQ(written, 1);
     });
     EXPECT_EQ(lines, (std::vector<std::string>{
@@ -86,10 +78,8 @@ TEST(SleepGuard, WithoutASystemBusSaysSoOnce) {
             struct stat captured {};
             return fstat(STDERR_FILENO, &captured) == 0 && captured.st_size > 0;
         };
-        auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (!said() && std::chrono::steady_clock::now() < deadline) g_main_context_iteration(nullptr, FALSE);
-        deadline = std::chrono::steady_clock::now() + 500ms;
-        while (std::chrono::steady_clock::now() < deadline) g_main_context_iteration(nullptr, FALSE);
+        main_context_until(said);
+        test::run_main_context_for(500ms);
     });
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_TRUE(lines[0].starts_with("sleep: no system bus (")) << lines[0];

@@ -17,6 +17,7 @@
 #include "idle/idle_handles.h"
 #include "support/dbus_mock.h"
 #include "support/log_capture.h"
+#include "support/main_context.h"
 #include "support/scoped_env.h"
 #include "support/session_bus.h"
 #include "support/xvfb.h"
@@ -25,28 +26,11 @@ namespace calmora {
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
 
-// The watches' callbacks run on this thread's main context.
-template <typename Predicate>
-bool soon(Predicate done) {
-    const auto deadline = Clock::now() + 10s;
-    while (!done()) {
-        if (Clock::now() > deadline) return false;
-        g_main_context_iteration(nullptr, FALSE);
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
+using test::main_context_until;
 
-// Runs the main context a while, for what must not happen.
-void settle(std::chrono::milliseconds span = 300ms) {
-    const auto until = Clock::now() + span;
-    while (Clock::now() < until) {
-        g_main_context_iteration(nullptr, FALSE);
-        std::this_thread::sleep_for(5ms);
-    }
-}
+// For what must not happen.
+void settle(std::chrono::milliseconds span = 300ms) { test::run_main_context_for(span); }
 
 // Sets the properties a window manager keeps on Xvfb's windows.
 class WindowManagerStandIn {
@@ -121,7 +105,7 @@ TEST_F(FullScreenWatchTest, OnlyAnotherProgramsActiveFullScreenWindowHolds) {
     for (const auto& s : steps) {
         SCOPED_TRACE(s.step);
         s.make();
-        EXPECT_TRUE(soon([&] { return held() == s.held; }));
+        EXPECT_TRUE(main_context_until([&] { return held() == s.held; }));
         settle();
         EXPECT_EQ(held(), s.held);
     }
@@ -139,7 +123,7 @@ TEST_F(FullScreenWatchTest, ALostDisplayEndsTheHoldAndNoDisplayHasNoWatch) {
         ASSERT_TRUE(watch);
         EXPECT_TRUE(held());
         xvfb.crash();
-        EXPECT_TRUE(soon([&] { return !held(); }));
+        EXPECT_TRUE(main_context_until([&] { return !held(); }));
     });
     EXPECT_NE(std::ranges::find(lines, "hold: the connection to the X display is lost — full screen is no longer "
                                        "followed"),
@@ -170,9 +154,9 @@ TEST_F(DoNotDisturbWatchTest, FollowsGnomesSetting) {
     EXPECT_TRUE(watch.follows_gnome());
     EXPECT_EQ(hold->holding(), HoldSource::GnomeDoNotDisturb);
     g_settings_set_boolean(gnome.get(), "show-banners", TRUE);
-    EXPECT_TRUE(soon([&] { return !hold->holding(); }));
+    EXPECT_TRUE(main_context_until([&] { return !hold->holding(); }));
     g_settings_set_boolean(gnome.get(), "show-banners", FALSE);
-    EXPECT_TRUE(soon([&] { return hold->holding() == HoldSource::GnomeDoNotDisturb; }));
+    EXPECT_TRUE(main_context_until([&] { return hold->holding() == HoldSource::GnomeDoNotDisturb; }));
 }
 
 // The server's Inhibited, read when it starts and followed while it runs;
@@ -194,15 +178,15 @@ TEST_F(DoNotDisturbWatchTest, FollowsTheNotificationServersInhibitedAcrossItsRes
     const auto lines = test::capture_log([&] {
         auto server = server_with_inhibited("true");
         DoNotDisturbWatch watch(hold);
-        ASSERT_TRUE(soon(held));
+        ASSERT_TRUE(main_context_until(held));
         inhibited(*server, "false");
-        ASSERT_TRUE(soon([&] { return !held(); }));
+        ASSERT_TRUE(main_context_until([&] { return !held(); }));
         inhibited(*server, "true");
-        ASSERT_TRUE(soon(held));
+        ASSERT_TRUE(main_context_until(held));
         server.reset();  // the server ends
-        ASSERT_TRUE(soon([&] { return !held(); }));
+        ASSERT_TRUE(main_context_until([&] { return !held(); }));
         server = server_with_inhibited("true");
-        ASSERT_TRUE(soon(held));
+        ASSERT_TRUE(main_context_until(held));
     });
     EXPECT_EQ(std::ranges::count(lines, "hold: the notification server tells Do Not Disturb (Inhibited)"), 1);
 }

@@ -11,6 +11,7 @@
 
 #include "support/dbus_mock.h"
 #include "support/log_capture.h"
+#include "support/main_context.h"
 #include "support/scoped_env.h"
 #include "support/session_bus.h"
 
@@ -18,7 +19,6 @@ namespace calmora {
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
 
 TEST(ScreenLock, IsLockedWhileAnySourceSaysSo) {
     ScreenLock lock;
@@ -53,17 +53,6 @@ protected:
             .set("DBUS_SYSTEM_BUS_ADDRESS", system.address())
             .set("XDG_SESSION_ID", "c1");
     }
-    // The watch's callbacks run on this thread's main context.
-    template <typename Predicate>
-    bool soon(Predicate done) {
-        const auto deadline = Clock::now() + 10s;
-        while (!done()) {
-            if (Clock::now() > deadline) return false;
-            g_main_context_iteration(nullptr, FALSE);
-            std::this_thread::sleep_for(5ms);
-        }
-        return true;
-    }
     bool locked() { return lock->seconds_locked(0).has_value(); }
 };
 
@@ -83,13 +72,13 @@ TEST_F(LockWatchTest, FollowsTheLogindSessionAndTheScreenSaver) {
     const auto lines = test::capture_log([&] {
         LockWatch watch(lock);
         set_locked_hint("true");  // before or after the watch subscribes: either way it is heard
-        ASSERT_TRUE(soon([&] { return locked(); }));
+        ASSERT_TRUE(test::main_context_until([&] { return locked(); }));
         set_locked_hint("false");
-        ASSERT_TRUE(soon([&] { return !locked(); }));
+        ASSERT_TRUE(test::main_context_until([&] { return !locked(); }));
         set_saver("true");
-        ASSERT_TRUE(soon([&] { return locked(); }));
+        ASSERT_TRUE(test::main_context_until([&] { return locked(); }));
         set_saver("false");
-        ASSERT_TRUE(soon([&] { return !locked(); }));
+        ASSERT_TRUE(test::main_context_until([&] { return !locked(); }));
     });
     const auto has = [&](std::string_view line) { return std::ranges::find(lines, line) != lines.end(); };
     EXPECT_TRUE(has("lock: following the lock screen through logind (/org/freedesktop/login1/session/c1)"));
@@ -106,8 +95,7 @@ TEST_F(LockWatchTest, WithoutServicesTheScreenIsNeverLocked) {
     const auto lines = test::capture_log([&] {
         { LockWatch gone_at_once(lock); }
         LockWatch watch(lock);
-        const auto deadline = Clock::now() + 500ms;
-        while (Clock::now() < deadline) g_main_context_iteration(nullptr, FALSE);
+        test::run_main_context_for(500ms);
     });
     EXPECT_FALSE(locked());
     EXPECT_EQ(lines, std::vector<std::string>{});
