@@ -32,11 +32,11 @@ constexpr PageCall kPageCalls[] = {
     {"export_history", kMain, {}, h::export_history},
     {"delete_history", kMain, {}, h::delete_history},
     // The calling window itself.
-    {"plugin:window|hide", kMain | kMain, {}, h::window_hide},
+    {"plugin:window|hide", kMain, {}, h::window_hide},
     {"plugin:window|minimize", kMain, {}, h::window_minimize},
     {"plugin:window|close", kAlert, {}, h::window_close},
-    {"plugin:window|toggle_maximize", kMain | kMain, {}, h::window_toggle_maximize},
-    {"plugin:window|start_dragging", kMain | kMain, {}, h::window_start_dragging},
+    {"plugin:window|toggle_maximize", kMain, {}, h::window_toggle_maximize},
+    {"plugin:window|start_dragging", kMain, {}, h::window_start_dragging},
     {"plugin:window|start_resize_dragging", kMain, {{{"direction", Text}}}, h::window_start_resize_dragging},
     // The settings file and the login entry.
     {"plugin:store|load", kMain, {{{"name", Text}}}, h::store_load},

@@ -8,21 +8,17 @@
 #include <cstring>
 #include <optional>
 
+#include "base/gobject_ptr.h"
 #include "base/log.h"
 
 namespace calmora {
 
 struct WindowProcess::State {
-    GSubprocess* process = nullptr;
-    GCancellable* cancel = g_cancellable_new();
+    GObjectPtr<GSubprocess> process;
+    GObjectPtr<GCancellable> cancel{g_cancellable_new()};
     std::optional<FrameChannel> channel;
     std::function<void(const std::string&)> on_ended;
     bool ended = false;
-
-    ~State() {
-        g_object_unref(cancel);
-        if (process) g_object_unref(process);
-    }
 };
 
 namespace {
@@ -40,11 +36,11 @@ std::string how_it_ended(GSubprocess* process) {
 void on_waited(GObject*, GAsyncResult* result, gpointer data) {
     std::unique_ptr<std::shared_ptr<State>> holder(static_cast<std::shared_ptr<State>*>(data));
     State& s = **holder;
-    if (!g_subprocess_wait_finish(s.process, result, nullptr)) return;  // let go of before it ended
+    if (!g_subprocess_wait_finish(s.process.get(), result, nullptr)) return;  // let go of before it ended
     s.ended = true;
     s.channel.reset();
     const auto on_ended = std::move(s.on_ended);
-    on_ended(how_it_ended(s.process));
+    on_ended(how_it_ended(s.process.get()));
 }
 
 }  // namespace
@@ -55,34 +51,33 @@ std::expected<std::unique_ptr<WindowProcess>, std::string> WindowProcess::start(
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
         return std::unexpected(log_format("no socket pair: {}", std::strerror(errno)));
     UniqueFd ours(fds[0]);
-    GSubprocessLauncher* launcher = g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_NONE);
-    g_subprocess_launcher_take_fd(launcher, fds[1], kChannelFd);  // the launcher owns it now
     std::vector<const char*> args;
     for (const auto& arg : argv) args.push_back(arg.c_str());
     args.push_back(nullptr);
-    GError* error = nullptr;
-    GSubprocess* process = g_subprocess_launcher_spawnv(launcher, args.data(), &error);
-    g_object_unref(launcher);  // closes the process's end here
-    if (!process) {
-        std::string why = error->message;
-        g_error_free(error);
-        return std::unexpected(why);
+    g_autoptr(GError) error = nullptr;
+    GObjectPtr<GSubprocess> process;
+    {
+        // The launcher owns the process's end, and closes it here once it has been handed on.
+        GObjectPtr<GSubprocessLauncher> launcher(g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_NONE));
+        g_subprocess_launcher_take_fd(launcher.get(), fds[1], kChannelFd);
+        process.reset(g_subprocess_launcher_spawnv(launcher.get(), args.data(), &error));
     }
+    if (!process) return std::unexpected(std::string(error->message));
     auto state = std::make_shared<State>();
-    state->process = process;
+    state->process = std::move(process);
     state->on_ended = std::move(handlers.on_ended);
     // The process's end says nothing more than its exit does.
     state->channel.emplace(std::move(ours), std::move(handlers.on_frame), [](const std::string&) {});
-    g_subprocess_wait_async(process, state->cancel, on_waited, new std::shared_ptr<State>(state));
+    g_subprocess_wait_async(state->process.get(), state->cancel.get(), on_waited, new std::shared_ptr<State>(state));
     return std::unique_ptr<WindowProcess>(new WindowProcess(std::move(state)));
 }
 
 WindowProcess::WindowProcess(std::shared_ptr<State> state) : state_(std::move(state)) {}
 
 WindowProcess::~WindowProcess() {
-    g_cancellable_cancel(state_->cancel);
+    g_cancellable_cancel(state_->cancel.get());
     state_->channel.reset();
-    if (!state_->ended) g_subprocess_send_signal(state_->process, SIGTERM);
+    if (!state_->ended) g_subprocess_send_signal(state_->process.get(), SIGTERM);
 }
 
 bool WindowProcess::send(std::string_view frame) { return state_->channel && state_->channel->send(frame); }

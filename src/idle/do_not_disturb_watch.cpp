@@ -1,5 +1,6 @@
 #include "idle/do_not_disturb_watch.h"
 
+#include "base/gobject_ptr.h"
 #include "base/log.h"
 #include "base/outside_text.h"
 #include "idle/idle_handles.h"
@@ -19,8 +20,8 @@ constexpr const char* kInhibited = "Inhibited";
 struct DoNotDisturbWatch::State {
     std::shared_ptr<BreakHold> hold;
     Cancellable cancel{g_cancellable_new()};
-    GObjectOwner<GSettings> gnome;
-    GObjectOwner<GDBusProxy> server;
+    GObjectPtr<GSettings> gnome;
+    GObjectPtr<GDBusProxy> server;
     bool server_seen = false;  // whether it was said if the server offers Inhibited
 };
 

@@ -67,12 +67,4 @@ struct CancellableUnref {
 };
 using Cancellable = std::unique_ptr<GCancellable, CancellableUnref>;
 
-struct GObjectUnref {
-    void operator()(gpointer object) const noexcept {
-        if (object) g_object_unref(object);
-    }
-};
-template <typename T>
-using GObjectOwner = std::unique_ptr<T, GObjectUnref>;
-
 }  // namespace calmora

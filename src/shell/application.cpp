@@ -28,7 +28,7 @@
 #include "shell/display_loss.h"
 #include "shell/drawn_show.h"
 #include "shell/gl_drivers.h"
-#include "shell/gobject_ptr.h"
+#include "base/gobject_ptr.h"
 #include "shell/main_window.h"
 #include "shell/notice_windows.h"
 #include "shell/releasable_views.h"
@@ -333,9 +333,6 @@ void App::final_exit() {
     if (stores_) stores_->save_all();
 }
 
-// Nothing can be shown any more, and GDK would end the process the moment
-// it reads the dead connection: the exit work runs now, as for quit_app, and
-// the program ends at once, saying why.
 // What tells this desktop's full screen and Do Not Disturb, said once.
 void App::watch_break_holds() {
     full_screen_watch_ = FullScreenWatch::start(hold_, getpid());
@@ -345,6 +342,9 @@ void App::watch_break_holds() {
          full_screen_watch_ ? "X11" : "not known here", do_not_disturb_watch_->follows_gnome() ? "yes" : "not here");
 }
 
+// Nothing can be shown any more, and GDK would end the process the moment
+// it reads the dead connection: the exit work runs now, as for quit_app, and
+// the program ends at once, saying why.
 void App::display_lost() {
     emit_log("display: the connection to the display is lost — writing the phase in progress and ending");
     final_exit();

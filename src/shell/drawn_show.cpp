@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/log.h"
-#include "shell/gobject_ptr.h"
+#include "base/gobject_ptr.h"
 
 namespace calmora {
 

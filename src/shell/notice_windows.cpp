@@ -4,6 +4,7 @@
 
 #include "bridge/monitor_choice.h"
 #include "bridge/page_calls.h"
+#include "shell/window_actions.h"
 
 namespace calmora {
 
@@ -17,15 +18,6 @@ std::vector<Area> work_areas(GdkDisplay* display) {
         areas.push_back({area.x, area.y, area.width, area.height});
     }
     return areas;
-}
-
-std::optional<Point> pointer_position(GdkDisplay* display) {
-    GdkSeat* seat = gdk_display_get_default_seat(display);
-    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
-    if (!pointer) return std::nullopt;
-    Point at;
-    gdk_device_get_position(pointer, nullptr, &at.x, &at.y);
-    return at;
 }
 
 std::optional<Area> shown_area(GtkWindow* window) {

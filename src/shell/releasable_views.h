@@ -16,7 +16,7 @@
 #include <string>
 
 #include "shell/app_window.h"
-#include "shell/gobject_ptr.h"
+#include "base/gobject_ptr.h"
 #include "shell/web_views.h"
 #include "shell/window_registry.h"
 

@@ -1,6 +1,6 @@
 #include "shell/save_dialog.h"
 
-#include "shell/gobject_ptr.h"
+#include "base/gobject_ptr.h"
 
 namespace calmora {
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "bridge/call_reply.h"
-#include "shell/gobject_ptr.h"
+#include "base/gobject_ptr.h"
 
 namespace calmora {
 

@@ -4,9 +4,15 @@
 
 #include <gtk/gtk.h>
 
+#include <optional>
+
 #include "bridge/desktop.h"
+#include "bridge/monitor_choice.h"
 
 namespace calmora {
+
+// Where the pointer is on the screen now; nothing without one.
+std::optional<Point> pointer_position(GdkDisplay* display);
 
 void act_on_window(GtkWindow* window, WindowAction action);
 void start_resize_drag(GtkWindow* window, ResizeEdge edge);

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <thread>
 
+#include "base/gobject_ptr.h"
 #include "idle/do_not_disturb_watch.h"
 #include "idle/full_screen_watch.h"
 #include "idle/idle_handles.h"
@@ -148,7 +149,7 @@ protected:
 
 // GNOME's show-banners off is Do Not Disturb on; followed as it changes.
 TEST_F(DoNotDisturbWatchTest, FollowsGnomesSetting) {
-    GObjectOwner<GSettings> gnome(g_settings_new("org.gnome.desktop.notifications"));
+    GObjectPtr<GSettings> gnome(g_settings_new("org.gnome.desktop.notifications"));
     g_settings_set_boolean(gnome.get(), "show-banners", FALSE);
     DoNotDisturbWatch watch(hold);
     EXPECT_TRUE(watch.follows_gnome());

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/gobject_ptr.h"
+#include "base/gobject_ptr.h"
 #include "shell/web_views.h"
 #include "webview/desktop.h"
 
