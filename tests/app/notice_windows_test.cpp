@@ -3,6 +3,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <csignal>
 #include <ctime>
 #include <fstream>
@@ -105,10 +106,15 @@ TEST_F(NoticeWindows, BreakWindowOpensWhenIdleAndClosesOnReturn) {
     ASSERT_TRUE(window);
     expect_notice(*window, 840, 680);
 
-    const int64_t returned = now();
     ASSERT_TRUE(move_pointer(10, 10));
     EXPECT_TRUE(wait_until_hidden("Calmora — break"));
-    // The new session needs a second of its own to be written at exit.
+    // The new session begins when the ticker sees the return, which can be a
+    // tick or two after the move, and needs a second of its own to be written.
+    ASSERT_TRUE(eventually([&] {
+        return std::ranges::any_of(calmora.log(), [](const std::string& line) {
+            return line.starts_with("logged phase 'break'"); });
+    }, std::chrono::seconds(10)));
+    const int64_t returned = now();
     while (now() < returned + 2) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     calmora.signal(SIGTERM);
     ASSERT_EQ(calmora.wait(), 0);
