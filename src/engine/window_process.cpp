@@ -80,6 +80,10 @@ WindowProcess::~WindowProcess() {
     if (!state_->ended) g_subprocess_send_signal(state_->process.get(), SIGTERM);
 }
 
+void WindowProcess::force_exit() {
+    if (!state_->ended) g_subprocess_force_exit(state_->process.get());
+}
+
 bool WindowProcess::send(std::string_view frame) { return state_->channel && state_->channel->send(frame); }
 
 }  // namespace calmora

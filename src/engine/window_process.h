@@ -35,6 +35,8 @@ public:
     WindowProcess(const WindowProcess&) = delete;
     WindowProcess& operator=(const WindowProcess&) = delete;
 
+    // Kills the process at once (SIGKILL): for one that no longer answers.
+    void force_exit();
     // Queues a frame for the process; false once it has ended.
     bool send(std::string_view frame);
 

@@ -1,0 +1,199 @@
+#include "bridge/window_link.h"
+
+#include <gio/gio.h>
+
+#include <algorithm>
+
+#include "base/log.h"
+#include "base/outside_text.h"
+
+namespace calmora {
+
+namespace {
+
+using Json = nlohmann::json;
+
+// The actions a page may take on its window, by the names they cross in.
+constexpr std::array<std::string_view, 5> kActionNames{"Hide", "Minimize", "Close", "ToggleMaximize",
+                                                       "StartDragging"};
+
+// A page call answered on its own turn of the main loop: the export's save
+// dialog waits there for the window process's answer, which must be free to
+// arrive meanwhile.
+struct LaterCall {
+    std::weak_ptr<WindowLink*> link;
+    std::function<void(WindowLink&)> work;
+};
+
+}  // namespace
+
+WindowLink::WindowLink(Options options, Route route, std::function<void()> quit)
+    : options_(std::move(options)), route_(std::move(route)), quit_(std::move(quit)) {}
+
+WindowLink::~WindowLink() { close(); }
+
+void WindowLink::close() {
+    if (ping_source_) g_source_remove(std::exchange(ping_source_, 0));
+    if (!process_) return;
+    process_.reset();
+    ++generation_;
+    running_ = false;
+    std::lock_guard lock(exists_mutex_);
+    exists_.clear();
+}
+
+bool WindowLink::start() {
+    if (process_) return true;
+    auto process = WindowProcess::start(
+        options_.argv, {.on_frame = [this](std::string frame) { on_frame(frame); },
+                        .on_ended = [this](const std::string& how) { on_ended(how); }});
+    if (!process) {
+        logf("window process: could not start ({}) — no window can open", escape_outside_text(process.error()));
+        return false;
+    }
+    process_ = std::move(*process);
+    ++generation_;
+    running_ = true;
+    emit_log("window process: started");
+    Json places = Json::object();
+    for (const auto& [label, place] : places_) places[label] = place_json(place);
+    send({{"type", "start"}, {"places", places}, {"website", options_.website}});
+    ping_sent_ = pong_seen_ = 0;
+    const auto interval = std::max<int64_t>(options_.answer_within.count() / 2, 1);
+    ping_source_ = g_timeout_add(static_cast<guint>(interval), on_ping, this);
+    return true;
+}
+
+// Asks the process whether it still answers; one that has left the last
+// question unanswered for the whole time allowed is ended, and the next
+// window needed starts a new one.
+int WindowLink::on_ping(void* data) {
+    auto& link = *static_cast<WindowLink*>(data);
+    const int64_t now = g_get_monotonic_time();
+    if (link.pong_seen_ != link.ping_sent_) {
+        if (now - link.ping_sent_at_ < link.options_.answer_within.count() * 1000) return G_SOURCE_CONTINUE;
+        logf("window process: no answer for {} ms — ending it", link.options_.answer_within.count());
+        link.process_->force_exit();
+        return G_SOURCE_CONTINUE;  // its end removes this source
+    }
+    link.ping_sent_at_ = now;
+    link.send({{"type", "ping"}, {"seq", ++link.ping_sent_}});
+    return G_SOURCE_CONTINUE;
+}
+
+void WindowLink::send(const Json& message) {
+    if (process_) process_->send(message.dump());
+}
+
+bool WindowLink::show(std::string_view label, std::string_view reason) {
+    if (!start()) return false;
+    send({{"type", "show"}, {"label", label}, {"reason", reason}});
+    return true;
+}
+
+void WindowLink::emit(std::string_view event, const std::string& payload_json, std::string_view key) {
+    send({{"type", "event"}, {"name", event}, {"payload", payload_json}, {"key", key}});
+}
+
+bool WindowLink::exists(std::string_view label) const {
+    std::lock_guard lock(exists_mutex_);
+    return exists_.contains(label);
+}
+
+void WindowLink::set_exists(const std::string& label, bool exists) {
+    std::lock_guard lock(exists_mutex_);
+    if (exists)
+        exists_.insert(label);
+    else
+        exists_.erase(label);
+}
+
+void WindowLink::on_frame(const std::string& frame) {
+    auto message = read_message(frame, Sender::Windows);
+    if (!message) {
+        logf("window process: refused a message ({})", escape_outside_text(message.error()));
+        return;
+    }
+    const auto& type = message->at("type").get_ref<const std::string&>();
+    if (type == "call") {
+        answer_later(*message);
+    } else if (type == "window") {
+        const auto& label = message->at("label").get_ref<const std::string&>();
+        if (const auto place = place_from_json(message->at("place"))) places_[label] = *place;
+        set_exists(label, true);
+    } else if (type == "gone") {
+        set_exists(message->at("label").get<std::string>(), false);
+    } else if (type == "chosen") {
+        if (message->at("request").get<uint64_t>() != next_request_) return;
+        const auto& path = message->at("path");
+        chosen_ = path.is_string() ? std::optional(path.get<std::string>()) : std::nullopt;
+    } else if (type == "pong") {
+        pong_seen_ = std::max(pong_seen_, std::min(message->at("seq").get<uint64_t>(), ping_sent_));
+    }
+}
+
+void WindowLink::answer_later(const Json& call) {
+    const uint64_t generation = generation_;
+    auto* later = new LaterCall{self_, [call, generation](WindowLink& link) {
+        const auto reply = link.route_(call.at("label").get<std::string>(), call.at("uri").get<std::string>(),
+                                       call.at("message").get<std::string>());
+        if (link.generation_ != generation) return;  // asked by a process that has gone
+        Json answer = reply_json(reply);
+        answer["type"] = "answer";
+        answer["call"] = call.at("call");
+        link.send(answer);
+    }};
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        +[](gpointer data) -> gboolean {
+            const auto& later = *static_cast<LaterCall*>(data);
+            if (const auto link = later.link.lock()) later.work(**link);
+            return G_SOURCE_REMOVE;
+        },
+        later, +[](gpointer data) { delete static_cast<LaterCall*>(data); });
+}
+
+void WindowLink::on_ended(const std::string& how) {
+    if (how == "exited with status 0")
+        emit_log("window process: ended — every window had been hidden");
+    else
+        logf("window process: {} — the timer goes on; the next window needed starts a new one", how);
+    close();
+}
+
+void WindowLink::set_widget_view(bool enabled) { send({{"type", "widget_view"}, {"enabled", enabled}}); }
+
+void WindowLink::set_always_on_top(bool enabled) { send({{"type", "always_on_top"}, {"enabled", enabled}}); }
+
+void WindowLink::set_history_view(bool enabled) { send({{"type", "history_view"}, {"enabled", enabled}}); }
+
+bool WindowLink::act_on_window(std::string_view window, WindowAction action) {
+    if (!exists(window)) return false;
+    send({{"type", "act"}, {"label", window}, {"action", kActionNames[static_cast<size_t>(action)]}});
+    return true;
+}
+
+bool WindowLink::start_resize_drag(std::string_view window, ResizeEdge edge) {
+    if (!exists(window)) return false;
+    send({{"type", "resize_drag"}, {"label", window}, {"edge", kResizeEdgeNames[static_cast<size_t>(edge)]}});
+    return true;
+}
+
+std::expected<void, std::string> WindowLink::open_url(const std::string& url) {
+    g_autoptr(GError) error = nullptr;
+    if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error)) return std::unexpected(error->message);
+    return {};
+}
+
+// The save dialog is the window process's; this waits for its answer, as a
+// toolkit's modal dialog would, and gives up when the process ends.
+std::optional<std::filesystem::path> WindowLink::choose_export_path(const std::string& suggested) {
+    const uint64_t generation = generation_;
+    chosen_.reset();
+    send({{"type", "choose_path"}, {"request", ++next_request_}, {"suggested", suggested}});
+    while (!chosen_ && process_ && generation_ == generation) g_main_context_iteration(nullptr, TRUE);
+    if (!chosen_ || !*chosen_) return std::nullopt;
+    return std::filesystem::path(**chosen_);
+}
+
+}  // namespace calmora

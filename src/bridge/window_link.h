@@ -1,0 +1,97 @@
+#pragma once
+// The core's side of the windows. It starts the window process when a
+// window is needed, commands its windows, answers its pages' calls (each
+// checked against the grants here, whatever the process claims), and keeps
+// where each window was and how it looked while no window process runs, to
+// hand to the next one. A process that ends or stops answering costs only
+// its windows: the next window needed starts a new one. Main context of
+// the thread that made it, except where said.
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bridge/desktop.h"
+#include "bridge/window_messages.h"
+#include "engine/window_process.h"
+
+namespace calmora {
+
+class WindowLink : public Desktop {
+public:
+    using Route = std::function<CallReply(std::string_view label, std::string_view uri, std::string_view message)>;
+
+    struct Options {
+        std::vector<std::string> argv;  // the window process
+        std::string website;            // the one foreign origin its pages may frame
+        // A process that leaves a question unanswered this long is ended.
+        std::chrono::milliseconds answer_within = std::chrono::seconds(10);
+    };
+
+    WindowLink(Options options, Route route, std::function<void()> quit);
+    ~WindowLink() override;
+    WindowLink(const WindowLink&) = delete;
+    WindowLink& operator=(const WindowLink&) = delete;
+
+    // Opens the window labelled `label`, starting the window process if
+    // needed; `reason` goes to the log. False when no process can start.
+    bool show(std::string_view label, std::string_view reason);
+    // The pages' event delivery, when there are pages.
+    void emit(std::string_view event, const std::string& payload_json, std::string_view key);
+    // Ends the window process, for the program's end.
+    void close();
+
+    // Any thread.
+    bool exists(std::string_view label) const;
+    bool running() const { return running_.load(); }
+
+    void set_widget_view(bool enabled) override;
+    void set_always_on_top(bool enabled) override;
+    void quit_app() override { quit_(); }
+    bool act_on_window(std::string_view window, WindowAction action) override;
+    bool start_resize_drag(std::string_view window, ResizeEdge edge) override;
+    std::expected<void, std::string> open_url(const std::string& url) override;
+    void set_history_view(bool enabled) override;
+    std::optional<std::filesystem::path> choose_export_path(const std::string& suggested) override;
+
+    // Where each window was when last heard of.
+    const WindowPlaces& places() const { return places_; }
+
+private:
+    bool start();
+    void send(const nlohmann::json& message);
+    void on_frame(const std::string& frame);
+    void on_ended(const std::string& how);
+    void answer_later(const nlohmann::json& call);
+    void set_exists(const std::string& label, bool exists);
+    static int on_ping(void* self);
+
+    Options options_;
+    Route route_;
+    std::function<void()> quit_;
+    std::unique_ptr<WindowProcess> process_;
+    uint64_t generation_ = 0;  // one more for each process started
+    WindowPlaces places_;
+    std::atomic<bool> running_ = false;
+    mutable std::mutex exists_mutex_;
+    std::set<std::string, std::less<>> exists_;
+    // The question the process has not answered yet, if any.
+    uint64_t ping_sent_ = 0, pong_seen_ = 0;
+    int64_t ping_sent_at_ = 0;
+    unsigned ping_source_ = 0;
+    uint64_t next_request_ = 0;
+    std::optional<std::optional<std::string>> chosen_;
+    // Lets calls answered later know whether the link is still there.
+    std::shared_ptr<WindowLink*> self_ = std::make_shared<WindowLink*>(this);
+};
+
+}  // namespace calmora

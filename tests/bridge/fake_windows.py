@@ -1,0 +1,54 @@
+#!/usr/bin/env python3
+"""Stands in for the window process: speaks the frames on descriptor 3,
+writes each frame it reads to the file named first, one a line, and
+answers as the real one would. With "silent" as the second argument it
+answers no ping."""
+import json
+import os
+import struct
+import sys
+
+channel = os.fdopen(3, "r+b", buffering=0)
+heard = open(sys.argv[1], "a", buffering=1)
+silent = len(sys.argv) > 2 and sys.argv[2] == "silent"
+
+
+def read_exactly(size):
+    data = b""
+    while len(data) < size:
+        try:
+            chunk = channel.read(size - len(data))
+        except ConnectionResetError:
+            chunk = b""
+        if not chunk:
+            sys.exit(0)  # the core has gone
+        data += chunk
+    return data
+
+
+def send(message):
+    text = json.dumps(message).encode()
+    channel.write(struct.pack(">I", len(text)) + text)
+
+
+PLACE = {"x": 10, "y": 20, "width": 380, "height": 520, "above": True, "resume": "view=widget"}
+
+while True:
+    (size,) = struct.unpack(">I", read_exactly(4))
+    frame = read_exactly(size).decode()
+    heard.write(frame + "\n")
+    message = json.loads(frame)
+    kind = message["type"]
+    if kind == "ping" and not silent:
+        send({"type": "pong", "seq": message["seq"]})
+    elif kind == "show":
+        label = message["label"]
+        send({"type": "window", "label": label, "shown": True, "place": PLACE})
+        send({"type": "call", "call": 1, "label": label, "uri": "calmora://app/index.html",
+              "message": '{"id":1,"cmd":"get_version"}'})
+    elif kind == "act" and message["action"] == "Close":
+        send({"type": "gone", "label": message["label"]})
+    elif kind == "choose_path":
+        send({"type": "chosen", "request": message["request"], "path": "/tmp/chosen.csv"})
+    elif kind == "event" and message["name"] == "end":
+        sys.exit(int(message["payload"]))

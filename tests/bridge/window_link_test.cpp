@@ -1,0 +1,133 @@
+// The core's side of the windows, with a small script standing in for the
+// window process: it is started when a window is needed, hears where the
+// windows were, has its pages' calls answered, and is replaced when it ends
+// or goes silent.
+
+#include "bridge/window_link.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "support/log_capture.h"
+#include "support/main_context.h"
+#include "support/temp_dir.h"
+
+namespace calmora {
+namespace {
+
+using Json = nlohmann::json;
+
+class WindowLinkTest : public ::testing::Test {
+protected:
+    std::unique_ptr<WindowLink> make_link(std::vector<std::string> extra = {},
+                                          std::chrono::milliseconds answer_within = std::chrono::seconds(10)) {
+        std::vector<std::string> argv{"python3", CALMORA_FAKE_WINDOWS, heard_file_.string()};
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        return std::make_unique<WindowLink>(
+            WindowLink::Options{argv, "https://calmora.app", answer_within},
+            [this](std::string_view label, std::string_view uri, std::string_view message) {
+                calls_.push_back(std::string(label) + " " + std::string(uri) + " " + std::string(message));
+                return reply::answer("1.0.2");
+            },
+            [] {});
+    }
+
+    // Every frame the stand-in has read so far.
+    std::vector<Json> heard() const {
+        std::vector<Json> frames;
+        std::ifstream in(heard_file_);
+        for (std::string line; std::getline(in, line);) frames.push_back(Json::parse(line));
+        return frames;
+    }
+
+    bool heard_type(const std::string& type) const {
+        const auto frames = heard();
+        return std::ranges::any_of(frames, [&](const Json& frame) { return frame["type"] == type; });
+    }
+
+    test::TempDir dir_;
+    std::filesystem::path heard_file_ = dir_.path() / "heard";
+    std::vector<std::string> calls_;
+};
+
+TEST_F(WindowLinkTest, AWindowNeededStartsTheProcessWhichHearsWhereTheWindowsWere) {
+    auto link = make_link();
+    EXPECT_FALSE(link->running());
+    std::vector<std::string> log;
+    log = test::capture_log([&] {
+        ASSERT_TRUE(link->show("main", "launch"));
+        ASSERT_TRUE(test::main_context_until([&] { return heard_type("answer"); }));
+    });
+    EXPECT_EQ(log, std::vector<std::string>{"window process: started"});
+    auto frames = heard();
+    EXPECT_EQ(frames[0], Json({{"type", "start"}, {"places", Json::object()}, {"website", "https://calmora.app"}}));
+    EXPECT_EQ(frames[1], Json({{"type", "show"}, {"label", "main"}, {"reason", "launch"}}));
+    EXPECT_EQ(frames.back(), Json({{"type", "answer"}, {"call", 1}, {"kind", "resolved"}, {"payload", "\"1.0.2\""}}));
+    EXPECT_EQ(calls_, std::vector<std::string>{"main calmora://app/index.html {\"id\":1,\"cmd\":\"get_version\"}"});
+    EXPECT_TRUE(link->exists("main"));
+    EXPECT_FALSE(link->exists("alert"));
+
+    // Every window hidden, the process ends of itself; the next one hears where the main window was.
+    log = test::capture_log([&] {
+        link->emit("end", "0", "");
+        ASSERT_TRUE(test::main_context_until([&] { return !link->running(); }));
+    });
+    EXPECT_EQ(log, std::vector<std::string>{"window process: ended — every window had been hidden"});
+    EXPECT_FALSE(link->exists("main"));
+    std::filesystem::remove(heard_file_);
+    ASSERT_TRUE(link->show("alert", "overtime"));
+    ASSERT_TRUE(test::main_context_until([&] { return heard_type("show"); }));
+    EXPECT_EQ(heard()[0]["places"]["main"], place_json({10, 20, 380, 520, true, "view=widget"}));
+}
+
+TEST_F(WindowLinkTest, AProcessThatEndsBadlyOrGoesSilentIsReplacedByTheNextWindowNeeded) {
+    const struct {
+        const char* what;
+        std::vector<std::string> extra;
+        const char* end_with;  // sent as the payload of an "end" event; empty: say nothing
+        std::vector<std::string> said;
+    } cases[] = {
+        {"crashed", {}, "3",
+         {"window process: exited with status 3 — the timer goes on; the next window needed starts a new one"}},
+        {"silent", {"silent"}, "",
+         {"window process: no answer for 300 ms — ending it",
+          "window process: killed by signal 9 — the timer goes on; the next window needed starts a new one"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto link = make_link(c.extra, std::chrono::milliseconds(300));
+        ASSERT_TRUE(link->show("alert", "overtime"));
+        ASSERT_TRUE(test::main_context_until([&] { return link->exists("alert"); }));
+        const auto log = test::capture_log([&] {
+            if (*c.end_with) link->emit("end", c.end_with, "");
+            ASSERT_TRUE(test::main_context_until([&] { return !link->running(); }));
+        });
+        EXPECT_EQ(log, c.said);
+        EXPECT_FALSE(link->exists("alert"));
+        ASSERT_TRUE(link->show("alert", "overtime"));
+        EXPECT_TRUE(test::main_context_until([&] { return link->exists("alert"); }));
+    }
+}
+
+TEST_F(WindowLinkTest, WindowCommandsGoOnlyToWindowsThereAreAndTheSaveDialogIsWaitedFor) {
+    auto link = make_link();
+    EXPECT_FALSE(link->act_on_window("main", WindowAction::Hide));  // no process, no window
+    ASSERT_TRUE(link->show("main", "launch"));
+    ASSERT_TRUE(test::main_context_until([&] { return link->exists("main"); }));
+    EXPECT_EQ(link->choose_export_path("calmora-history.csv"), std::filesystem::path("/tmp/chosen.csv"));
+    EXPECT_TRUE(link->start_resize_drag("main", ResizeEdge::SouthEast));
+    EXPECT_FALSE(link->act_on_window("alert", WindowAction::Close));
+    EXPECT_TRUE(link->act_on_window("main", WindowAction::Close));
+    ASSERT_TRUE(test::main_context_until([&] { return !link->exists("main"); }));
+    const auto frames = heard();
+    const auto sent = [&](const Json& message) { return std::ranges::find(frames, message) != frames.end(); };
+    EXPECT_TRUE(sent({{"type", "choose_path"}, {"request", 1}, {"suggested", "calmora-history.csv"}}));
+    EXPECT_TRUE(sent({{"type", "resize_drag"}, {"label", "main"}, {"edge", "SouthEast"}}));
+    EXPECT_TRUE(sent({{"type", "act"}, {"label", "main"}, {"action", "Close"}}));
+    EXPECT_FALSE(sent({{"type", "act"}, {"label", "alert"}, {"action", "Close"}}));
+}
+
+}  // namespace
+}  // namespace calmora
