@@ -259,8 +259,8 @@ void App::build_main_window() {
     stores_ = std::make_unique<SettingsStores>(data_dir_);
     calls_ = std::make_unique<CallContext>(CallContext{*timer_, stats_, *this, *stores_, website_});
     views_ = std::make_unique<ReleasableViews>(
-        [this](std::string_view label, std::string_view uri, std::string_view message) {
-            return route_bridge_call(label, uri, message, *calls_);
+        [this](std::string_view label, std::string_view uri, std::string_view message, Respond respond) {
+            respond(route_bridge_call(label, uri, message, *calls_));
         },
         website_, automation_requested(), windows_, release_after_);
     // Started in the background, the main window is never shown: not even

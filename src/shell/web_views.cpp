@@ -171,6 +171,30 @@ std::string error_text(const CallReply& reply) {
     return parsed.is_string() ? parsed.get<std::string>() : reply.payload;
 }
 
+// A page call's reply, kept until its answer comes; the page's promise
+// waits for it.
+class PendingReply {
+public:
+    PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
+        : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
+    ~PendingReply() { webkit_script_message_reply_unref(reply_); }
+    PendingReply(const PendingReply&) = delete;
+    PendingReply& operator=(const PendingReply&) = delete;
+
+    void give(const CallReply& answer) {
+        if (answer.kind == CallReply::Kind::Resolved) {
+            g_autoptr(JSCValue) result = jsc_value_new_from_json(context_.get(), answer.payload.c_str());
+            webkit_script_message_reply_return_value(reply_, result);
+        } else {
+            webkit_script_message_reply_return_error_message(reply_, error_text(answer).c_str());
+        }
+    }
+
+private:
+    WebKitScriptMessageReply* reply_;
+    GObjectPtr<JSCContext> context_;
+};
+
 // "1.0.2" as the three numbers a driver session reports; missing ones are 0.
 WebKitApplicationInfo* application_info() {
     guint64 parts[3] = {0, 0, 0};
@@ -205,13 +229,9 @@ struct WebViews::Channel {
         const auto* channel = static_cast<Channel*>(data);
         g_autofree char* message = jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr;
         const char* uri = webkit_web_view_get_uri(channel->view);
-        const auto answer = (*channel->handler)(channel->label, uri ? uri : "", message ? message : "");
-        if (answer.kind == CallReply::Kind::Resolved) {
-            g_autoptr(JSCValue) result = jsc_value_new_from_json(jsc_value_get_context(value), answer.payload.c_str());
-            webkit_script_message_reply_return_value(reply, result);
-        } else {
-            webkit_script_message_reply_return_error_message(reply, error_text(answer).c_str());
-        }
+        auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
+        (*channel->handler)(channel->label, uri ? uri : "", message ? message : "",
+                            [pending](const CallReply& answer) { pending->give(answer); });
         return TRUE;
     }
 };

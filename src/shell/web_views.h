@@ -20,8 +20,10 @@
 
 namespace calmora {
 
-using BridgeHandler =
-    std::function<CallReply(std::string_view label, std::string_view page_uri, std::string_view message)>;
+// Gives a page call its answer, at once or later; once.
+using Respond = std::function<void(const CallReply& reply)>;
+using BridgeHandler = std::function<void(std::string_view label, std::string_view page_uri, std::string_view message,
+                                         Respond respond)>;
 
 class WebViews {
 public:

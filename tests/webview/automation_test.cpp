@@ -31,8 +31,8 @@ TEST(Automation, OffUnlessAsked) {
 // A driver sees only views made for it, the windows opened later included.
 TEST(Automation, WhenAskedEveryViewIsOpenToTheDriver) {
     WebViews views(
-        [](std::string_view, std::string_view, std::string_view) {
-            return CallReply{CallReply::Kind::NotFound, "no bridge in this test"};
+        [](std::string_view, std::string_view, std::string_view, const Respond& respond) {
+            respond({CallReply::Kind::NotFound, "no bridge in this test"});
         },
         "https://calmora.invalid", /*automation=*/true);
     const auto main = own(views.create("main", "index.html"));

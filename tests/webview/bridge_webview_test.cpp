@@ -83,8 +83,8 @@ protected:
 
     void SetUp() override {
         views.emplace(
-            [this](std::string_view label, std::string_view uri, std::string_view message) {
-                return route_bridge_call(label, uri, message, calls);
+            [this](std::string_view label, std::string_view uri, std::string_view message, Respond respond) {
+                respond(route_bridge_call(label, uri, message, calls));
             },
             foreign.origin());
         main = create_main_window(*views, windows);

@@ -53,8 +53,8 @@ public:
     WebViews& get() { return views_; }
 
 private:
-    WebViews views_{[](std::string_view, std::string_view, std::string_view) {
-                        return CallReply{CallReply::Kind::NotFound, "no bridge in this test"};
+    WebViews views_{[](std::string_view, std::string_view, std::string_view, const Respond& respond) {
+                        respond({CallReply::Kind::NotFound, "no bridge in this test"});
                     },
                     "https://calmora.invalid"};
 };

@@ -20,8 +20,8 @@ protected:
     SettingsStores stores{test::Desktop::data_dir()};
     CallContext calls{timer, stats, desktop, stores, "https://calmora.invalid"};
     WindowRegistry windows;
-    ReleasableViews pages{[this](std::string_view label, std::string_view uri,
-                           std::string_view message) { return route_bridge_call(label, uri, message, calls); },
+    ReleasableViews pages{[this](std::string_view label, std::string_view uri, std::string_view message,
+                                  Respond respond) { respond(route_bridge_call(label, uri, message, calls)); },
                     "https://calmora.invalid", false, windows, std::chrono::seconds(1)};
     GtkWindow* main = nullptr;
 
