@@ -26,15 +26,10 @@
 #include "idle/full_screen_watch.h"
 #include "idle/lock_watch.h"
 #include "shell/display_loss.h"
-#include "shell/drawn_show.h"
 #include "shell/gl_drivers.h"
+#include "shell/program_windows.h"
 #include "base/gobject_ptr.h"
-#include "shell/main_window.h"
-#include "shell/notice_windows.h"
-#include "shell/releasable_views.h"
-#include "shell/save_dialog.h"
 #include "shell/ui_thread.h"
-#include "shell/window_actions.h"
 
 namespace calmora {
 
@@ -49,8 +44,8 @@ class App;
 // thread, where they do nothing once the shell has closed the link at exit.
 class UiTickerWindows : public TickerWindows, public std::enable_shared_from_this<UiTickerWindows> {
 public:
-    UiTickerWindows(App* app, WindowRegistry& windows, std::shared_ptr<const std::atomic<bool>> pages_listening)
-        : app_(app), windows_(windows), pages_listening_(std::move(pages_listening)) {}
+    UiTickerWindows(App* app, ProgramWindows& windows)
+        : app_(app), windows_(windows), pages_listening_(windows.listening()) {}
     void close() { app_ = nullptr; }  // UI thread
 
     void show_alert() override;
@@ -63,7 +58,7 @@ private:
     void post(std::function<void(App&)> work);
 
     App* app_;
-    WindowRegistry& windows_;
+    ProgramWindows& windows_;
     std::shared_ptr<const std::atomic<bool>> pages_listening_;
 };
 
@@ -73,27 +68,28 @@ public:
         : args_(std::move(args)), website_(std::move(website)), release_after_(release_after) {}
     int run();
 
-    void set_widget_view(bool enabled) override { calmora::set_widget_view(windows_, prev_main_size_, enabled); }
-    void set_always_on_top(bool enabled) override { calmora::set_always_on_top(windows_, enabled); }
+    void set_widget_view(bool enabled) override { windows_->set_widget_view(enabled); }
+    void set_always_on_top(bool enabled) override { windows_->set_always_on_top(enabled); }
     void quit_app() override { g_application_quit(G_APPLICATION(app_.get())); }
-    bool act_on_window(std::string_view label, WindowAction action) override;
-    bool start_resize_drag(std::string_view label, ResizeEdge edge) override;
+    bool act_on_window(std::string_view label, WindowAction action) override {
+        return windows_->act_on_window(label, action);
+    }
+    bool start_resize_drag(std::string_view label, ResizeEdge edge) override {
+        return windows_->start_resize_drag(label, edge);
+    }
     std::expected<void, std::string> open_url(const std::string& url) override;
-    void set_history_view(bool enabled) override { calmora::set_history_view(windows_, prev_main_size_, enabled); }
+    void set_history_view(bool enabled) override { windows_->set_history_view(enabled); }
     std::optional<std::filesystem::path> choose_export_path(const std::string& suggested) override {
-        return ask_save_path(windows_.find("main"), suggested);
+        return windows_->choose_export_path(suggested);
     }
 
-    void show_alert() { show_window("alert", alert_window); }
-    void show_unsupported() { show_window("unsupported", unsupported_window); }
-    // A hidden page must still see each change of phase at once: the main
-    // page refreshes today's totals on it.
-    void emit_tick(const std::string& json, const std::string& phase) { views_->emit("tick", json, phase); }
+    void show_alert() { windows_->show("alert", ""); }
+    void show_unsupported() { windows_->show("unsupported", ""); }
+    void emit_tick(const std::string& json, const std::string& phase) { windows_->emit("tick", json, phase); }
 
 private:
     void create_application();
     void connect_signals();
-    void show_window(std::string_view label, GtkWindow* (*make)(WebViews&, WindowRegistry&));
     bool claim_data_folder();
     void build_main_window();
     void setup();
@@ -115,14 +111,12 @@ private:
 
     // Managed state, reachable by every page call.
     std::shared_ptr<SharedTimer> timer_ = std::make_shared<SharedTimer>();
-    PrevMainSize prev_main_size_;
     std::shared_ptr<PhaseQueue> phases_;
     StatsConnection stats_;
 
-    WindowRegistry windows_;
     std::unique_ptr<SettingsStores> stores_;
     std::unique_ptr<CallContext> calls_;
-    std::unique_ptr<ReleasableViews> views_;
+    std::unique_ptr<ProgramWindows> windows_;
     std::shared_ptr<UiTickerWindows> ticker_windows_;
     std::unique_ptr<TickerThread> ticker_;
     std::unique_ptr<LockWatch> lock_watch_;
@@ -177,10 +171,8 @@ void App::connect_signals() {
     g_signal_connect(gapp, "activate", G_CALLBACK(+[](GApplication*, gpointer self) {
                          auto* app = static_cast<App*>(self);
                          // The first activation is this launch; later ones are launches of a second copy.
-                         if (!std::exchange(app->activated_, true) || !app->views_) return;
-                         GtkWindow* main = app->windows_.find("main");
-                         app->views_->restore(main);
-                         show_when_drawn(main, [app] { show_main(app->windows_, "single-instance relaunch"); });
+                         if (!std::exchange(app->activated_, true) || !app->windows_) return;
+                         app->windows_->show("main", "single-instance relaunch");
                      }),
                      this);
     g_signal_connect(gapp, "shutdown",
@@ -202,36 +194,10 @@ int App::run() {
     return g_application_run(G_APPLICATION(app_.get()), 1, argv0);
 }
 
-bool App::act_on_window(std::string_view label, WindowAction action) {
-    GtkWindow* window = windows_.find(label);
-    if (window) calmora::act_on_window(window, action);
-    return window != nullptr;
-}
-
-bool App::start_resize_drag(std::string_view label, ResizeEdge edge) {
-    GtkWindow* window = windows_.find(label);
-    if (window) calmora::start_resize_drag(window, edge);
-    return window != nullptr;
-}
-
 std::expected<void, std::string> App::open_url(const std::string& url) {
     g_autoptr(GError) error = nullptr;
     if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error)) return std::unexpected(error->message);
     return {};
-}
-
-// A window other than the main one comes back with its page if the views
-// were released, and shows once its page has drawn.
-void App::show_window(std::string_view label, GtkWindow* (*make)(WebViews&, WindowRegistry&)) {
-    GtkWindow* window = windows_.find(label);
-    if (window) views_->restore(window);
-    else window = make(views_->views(), windows_);
-    views_->watch(window);
-    show_when_drawn(window, [this, window] {
-        centre_where_the_person_is(window, windows_.find("main"));
-        gtk_widget_show(GTK_WIDGET(window));
-        gtk_window_present(window);
-    });
 }
 
 // The session bus keeps to one copy per session; the lock keeps to one per
@@ -258,17 +224,16 @@ void App::build_main_window() {
     gtk_window_set_default_icon_name(std::string(kAppId).c_str());
     stores_ = std::make_unique<SettingsStores>(data_dir_);
     calls_ = std::make_unique<CallContext>(CallContext{*timer_, stats_, *this, *stores_, website_});
-    views_ = std::make_unique<ReleasableViews>(
+    windows_ = std::make_unique<ProgramWindows>(
         [this](std::string_view label, std::string_view uri, std::string_view message, Respond respond) {
             respond(route_bridge_call(label, uri, message, *calls_));
         },
-        website_, automation_requested(), windows_, release_after_);
+        website_, automation_requested(), release_after_);
     // Started in the background, the main window is never shown: not even
     // for a moment at login. Its page starts all the same.
     const bool hidden = starts_in_background(*stores_);
     if (hidden) emit_log("start-in-background: on — the main window stays hidden on this launch");
-    GtkWindow* main = create_main_window(views_->views(), windows_, hidden);
-    views_->watch(main);
+    GtkWindow* main = windows_->open_main(hidden);
     gtk_window_set_application(main, app_.get());
     g_application_hold(G_APPLICATION(app_.get()));  // hidden or not, the program lives on
     watch_exit_signals();
@@ -279,7 +244,7 @@ void App::setup() {
     phases_ = std::make_shared<PhaseQueue>();
     phases_->current = {"active", now_unix(), std::nullopt};
     open_stats_db();
-    ticker_windows_ = std::make_shared<UiTickerWindows>(this, windows_, views_->listening());
+    ticker_windows_ = std::make_shared<UiTickerWindows>(this, *windows_);
     auto screen_lock = std::make_shared<ScreenLock>();
     lock_watch_ = std::make_unique<LockWatch>(screen_lock);
     sleep_guard_ = std::make_unique<SleepGuard>([this] { flush_before_sleep(*phases_, phase_log_, now_unix()); },
@@ -287,7 +252,6 @@ void App::setup() {
     watch_break_holds();
     ticker_ = std::make_unique<TickerThread>(ticker_windows_, timer_, phases_, phase_log_, std::move(screen_lock),
                                              hold_);
-    if (GtkWindow* main = windows_.find("main")) hide_on_close(main);
 }
 
 void App::open_stats_db() {
