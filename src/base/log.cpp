@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -32,7 +33,17 @@ std::string format_log_line(std::chrono::system_clock::time_point when, std::str
     return line;
 }
 
+namespace {
+std::atomic<LogSink> diverted{nullptr};
+}  // namespace
+
+void divert_log(LogSink sink) { diverted = sink; }
+
 void emit_log(std::string_view message) {
+    if (const LogSink sink = diverted.load()) {
+        sink(message);
+        return;
+    }
     std::string line = format_log_line(std::chrono::system_clock::now(), message);
     line.push_back('\n');
     // One stdio call holds the stream lock for the whole line.

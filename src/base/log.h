@@ -17,6 +17,12 @@ namespace calmora {
 
 void emit_log(std::string_view message);
 
+// In a process whose lines another process writes (the window process's go
+// to the core, which keeps the one log), every message goes to `sink`
+// instead. Set once, at start-up.
+using LogSink = void (*)(std::string_view message);
+void divert_log(LogSink sink);
+
 // Splices values into a "{}" template, in order; extra "{}" stay as written.
 template <typename... Args>
 std::string log_format(std::string_view templ, const Args&... args) {

@@ -49,10 +49,9 @@ CallReply window_start_dragging(const CallArgs&, CallContext& ctx, std::string_v
 
 CallReply window_start_resize_dragging(const CallArgs& args, CallContext& ctx, std::string_view window) {
     const auto& direction = args.at<std::string>(0);
-    const auto name = std::ranges::find(kResizeEdgeNames, direction);
-    if (name == kResizeEdgeNames.end()) return reply::bad_arguments("unknown resize direction " + direction);
-    const auto edge = static_cast<ResizeEdge>(name - kResizeEdgeNames.begin());
-    if (!ctx.desktop.start_resize_drag(window, edge)) return failure("window " + std::string(window) + " not found");
+    const auto edge = enum_named<ResizeEdge>(kResizeEdgeNames, direction);
+    if (!edge) return reply::bad_arguments("unknown resize direction " + direction);
+    if (!ctx.desktop.start_resize_drag(window, *edge)) return failure("window " + std::string(window) + " not found");
     return answer(nullptr);
 }
 

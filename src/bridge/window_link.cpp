@@ -13,10 +13,6 @@ namespace {
 
 using Json = nlohmann::json;
 
-// The actions a page may take on its window, by the names they cross in.
-constexpr std::array<std::string_view, 5> kActionNames{"Hide", "Minimize", "Close", "ToggleMaximize",
-                                                       "StartDragging"};
-
 // A page call answered on its own turn of the main loop: the export's save
 // dialog waits there for the window process's answer, which must be free to
 // arrive meanwhile.
@@ -57,7 +53,10 @@ bool WindowLink::start() {
     emit_log("window process: started");
     Json places = Json::object();
     for (const auto& [label, place] : places_) places[label] = place_json(place);
-    send({{"type", "start"}, {"places", places}, {"website", options_.website}});
+    send({{"type", "start"},
+          {"places", places},
+          {"website", options_.website},
+          {"release_after", options_.release_after.count()}});
     ping_sent_ = pong_seen_ = 0;
     const auto interval = std::max<int64_t>(options_.answer_within.count() / 2, 1);
     ping_source_ = g_timeout_add(static_cast<guint>(interval), on_ping, this);
@@ -88,6 +87,12 @@ void WindowLink::send(const Json& message) {
 bool WindowLink::show(std::string_view label, std::string_view reason) {
     if (!start()) return false;
     send({{"type", "show"}, {"label", label}, {"reason", reason}});
+    return true;
+}
+
+bool WindowLink::load(std::string_view label) {
+    if (!start()) return false;
+    send({{"type", "load"}, {"label", label}});
     return true;
 }
 
@@ -127,6 +132,8 @@ void WindowLink::on_frame(const std::string& frame) {
         if (message->at("request").get<uint64_t>() != next_request_) return;
         const auto& path = message->at("path");
         chosen_ = path.is_string() ? std::optional(path.get<std::string>()) : std::nullopt;
+    } else if (type == "log") {
+        emit_log(escape_outside_text(message->at("line").get_ref<const std::string&>(), kMaxPathBytes));
     } else if (type == "pong") {
         pong_seen_ = std::max(pong_seen_, std::min(message->at("seq").get<uint64_t>(), ping_sent_));
     }
@@ -169,7 +176,7 @@ void WindowLink::set_history_view(bool enabled) { send({{"type", "history_view"}
 
 bool WindowLink::act_on_window(std::string_view window, WindowAction action) {
     if (!exists(window)) return false;
-    send({{"type", "act"}, {"label", window}, {"action", kActionNames[static_cast<size_t>(action)]}});
+    send({{"type", "act"}, {"label", window}, {"action", kWindowActionNames[static_cast<size_t>(action)]}});
     return true;
 }
 

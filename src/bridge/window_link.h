@@ -33,6 +33,8 @@ public:
     struct Options {
         std::vector<std::string> argv;  // the window process
         std::string website;            // the one foreign origin its pages may frame
+        // How long every window must have been hidden before the process ends.
+        std::chrono::seconds release_after = std::chrono::seconds(60);
         // A process that leaves a question unanswered this long is ended.
         std::chrono::milliseconds answer_within = std::chrono::seconds(10);
     };
@@ -45,6 +47,9 @@ public:
     // Opens the window labelled `label`, starting the window process if
     // needed; `reason` goes to the log. False when no process can start.
     bool show(std::string_view label, std::string_view reason);
+    // Makes the window labelled `label` with its page, hidden: the main
+    // page's start-up work runs though nobody sees it.
+    bool load(std::string_view label);
     // The pages' event delivery, when there are pages.
     void emit(std::string_view event, const std::string& payload_json, std::string_view key);
     // Ends the window process, for the program's end.

@@ -23,8 +23,9 @@ struct MessageType {
 
 // Every message there is. The core commands windows and answers calls; the
 // window process passes on page calls and says how its windows are.
-constexpr std::array<MessageType, 16> kMessages{{
-    {"start", Sender::Core, {{{"places", Kind::Object}, {"website", Kind::String}}}},
+constexpr std::array<MessageType, 18> kMessages{{
+    {"start", Sender::Core, {{{"places", Kind::Object}, {"website", Kind::String}, {"release_after", Kind::Count}}}},
+    {"load", Sender::Core, {{{"label", Kind::String}}}},
     {"show", Sender::Core, {{{"label", Kind::String}, {"reason", Kind::String}}}},
     {"act", Sender::Core, {{{"label", Kind::String}, {"action", Kind::String}}}},
     {"resize_drag", Sender::Core, {{{"label", Kind::String}, {"edge", Kind::String}}}},
@@ -41,6 +42,7 @@ constexpr std::array<MessageType, 16> kMessages{{
     {"gone", Sender::Windows, {{{"label", Kind::String}}}},
     {"chosen", Sender::Windows, {{{"request", Kind::Count}, {"path", Kind::PathOrNull}}}},
     {"pong", Sender::Windows, {{{"seq", Kind::Count}}}},
+    {"log", Sender::Windows, {{{"line", Kind::String}}}},
 }};
 
 bool has_kind(const Json& value, Kind kind) {

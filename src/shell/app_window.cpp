@@ -53,7 +53,8 @@ void set_min_size(GtkWindow* window, int width, int height) {
     gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
 }
 
-GtkWindow* create_app_window(const WindowConfig& config, WebViews& views, WindowRegistry& registry) {
+GtkWindow* create_app_window(const WindowConfig& config, WebViews& views, WindowRegistry& registry,
+                             const std::string& query) {
     auto* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     gtk_window_set_title(window, config.title.c_str());
     gtk_window_set_decorated(window, FALSE);
@@ -65,7 +66,7 @@ GtkWindow* create_app_window(const WindowConfig& config, WebViews& views, Window
     keep_string(window, kLabel, config.label);
     keep_string(window, kPage, config.page);
 
-    add_view(window, views, config.page);
+    add_view(window, views, config.page, query);
     registry.add(config.label, window);
     if (!config.shown) {
         load_page_offscreen(window);

@@ -23,8 +23,10 @@ struct WindowConfig {
     bool shown = true;
 };
 
-// Creates and registers the window, and shows it unless told not to. UI thread.
-GtkWindow* create_app_window(const WindowConfig& config, WebViews& views, WindowRegistry& registry);
+// Creates and registers the window, and shows it unless told not to;
+// `query` (without "?") goes with its page's first load. UI thread.
+GtkWindow* create_app_window(const WindowConfig& config, WebViews& views, WindowRegistry& registry,
+                             const std::string& query = "");
 
 // The window of `config.label`, made (and `created_line` logged) if there
 // is none yet. UI thread.

@@ -110,11 +110,21 @@ void give_place_back(GtkWidget* widget, gpointer data) {
     if (place->known) gtk_window_move(GTK_WINDOW(widget), place->x, place->y);
 }
 
+constexpr const char* kPlace = "calmora-place";
+
 void keep_place(GtkWindow* window) {
     auto* place = new Place{};
-    g_object_set_data_full(G_OBJECT(window), "calmora-place", place, [](gpointer p) { delete static_cast<Place*>(p); });
+    g_object_set_data_full(G_OBJECT(window), kPlace, place, [](gpointer p) { delete static_cast<Place*>(p); });
     g_signal_connect(window, "configure-event", G_CALLBACK(remember_place), place);
     g_signal_connect(window, "show", G_CALLBACK(give_place_back), place);
+}
+
+GtkWindow* make_main_window(const WindowConfig& config, WebViews& views, WindowRegistry& registry,
+                            const std::string& query = "") {
+    GtkWindow* window = create_app_window(config, views, registry, query);
+    g_signal_connect(window, "map-event", G_CALLBACK(keep_above_again), nullptr);
+    keep_place(window);
+    return window;
 }
 
 }  // namespace
@@ -168,10 +178,7 @@ void set_history_view(WindowRegistry& windows, PrevMainSize& prev, bool enabled)
 GtkWindow* create_main_window(WebViews& views, WindowRegistry& registry, bool hidden) {
     auto config = main_window_config();
     config.shown = !hidden;
-    GtkWindow* window = create_app_window(config, views, registry);
-    g_signal_connect(window, "map-event", G_CALLBACK(keep_above_again), nullptr);
-    keep_place(window);
-    return window;
+    return make_main_window(config, views, registry);
 }
 
 void set_always_on_top(WindowRegistry& windows, bool enabled) {
@@ -179,6 +186,34 @@ void set_always_on_top(WindowRegistry& windows, bool enabled) {
     if (!window) return;
     g_object_set_data(G_OBJECT(window), kKeepAbove, enabled ? window : nullptr);
     gtk_window_set_keep_above(window, enabled);
+}
+
+GtkWindow* create_main_window_at(WebViews& views, WindowRegistry& registry, PrevMainSize& prev,
+                                 const WindowPlace& place) {
+    auto config = main_window_config();
+    config.shown = false;
+    GtkWindow* window =
+        make_main_window(config, views, registry, "resume" + (place.resume.empty() ? "" : "&" + place.resume));
+    auto* kept = static_cast<Place*>(g_object_get_data(G_OBJECT(window), kPlace));
+    *kept = {true, place.x, place.y};
+    gtk_window_move(window, place.x, place.y);
+    gtk_window_resize(window, place.width, place.height);
+    set_always_on_top(registry, place.above);
+    if (place.resume == "view=widget") enter_widget_view(window, prev);
+    else set_resume_state(window, place.resume);
+    return window;
+}
+
+WindowPlace place_of(GtkWindow* window) {
+    WindowPlace place;
+    if (const auto* kept = static_cast<const Place*>(g_object_get_data(G_OBJECT(window), kPlace)); kept && kept->known)
+        place.x = kept->x, place.y = kept->y;
+    else
+        gtk_window_get_position(window, &place.x, &place.y);
+    gtk_window_get_size(window, &place.width, &place.height);
+    place.above = g_object_get_data(G_OBJECT(window), kKeepAbove) != nullptr;
+    place.resume = resume_state(window);
+    return place;
 }
 
 }  // namespace calmora

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <utility>
 
+#include "bridge/window_messages.h"
 #include "shell/app_window.h"
 
 namespace calmora {
@@ -24,6 +25,15 @@ WindowConfig main_window_config();
 
 // Creates and registers the main window, shown unless `hidden`. UI thread.
 GtkWindow* create_main_window(WebViews& views, WindowRegistry& registry, bool hidden = false);
+
+// Creates the main window, hidden, as it was in an earlier window process:
+// its page loads as a resume, in the view the window was in. UI thread.
+GtkWindow* create_main_window_at(WebViews& views, WindowRegistry& registry, PrevMainSize& prev,
+                                 const WindowPlace& place);
+
+// Where a window is and how it looks, for the core to keep while no window
+// process runs. UI thread.
+WindowPlace place_of(GtkWindow* window);
 
 // A close request hides the window; the program keeps running.
 void hide_on_close(GtkWindow* window);

@@ -9,11 +9,18 @@
 namespace calmora {
 
 ProgramWindows::ProgramWindows(BridgeHandler handler, std::string website, bool automation,
-                               std::chrono::seconds release_after)
-    : views_(std::move(handler), std::move(website), automation, windows_, release_after) {}
+                               std::chrono::seconds release_after, std::function<void()> released)
+    : views_(std::move(handler), std::move(website), automation, windows_, release_after, std::move(released)) {}
 
 GtkWindow* ProgramWindows::open_main(bool hidden) {
-    GtkWindow* main = create_main_window(views_.views(), windows_, hidden);
+    return watch_main(create_main_window(views_.views(), windows_, hidden));
+}
+
+GtkWindow* ProgramWindows::open_main_at(const WindowPlace& place) {
+    return watch_main(create_main_window_at(views_.views(), windows_, prev_main_size_, place));
+}
+
+GtkWindow* ProgramWindows::watch_main(GtkWindow* main) {
     views_.watch(main);
     hide_on_close(main);
     return main;

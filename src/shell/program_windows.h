@@ -24,10 +24,15 @@ class ProgramWindows {
 public:
     // `release_after`: how long every window must have been hidden before
     // the web views are released; `automation`: a WebDriver session may drive the views.
-    ProgramWindows(BridgeHandler handler, std::string website, bool automation, std::chrono::seconds release_after);
+    // `released` hears each release of the views.
+    ProgramWindows(BridgeHandler handler, std::string website, bool automation, std::chrono::seconds release_after,
+                   std::function<void()> released = {});
 
     // Makes the main window with its page, shown unless `hidden`.
     GtkWindow* open_main(bool hidden);
+    // Makes the main window, hidden, where and as it was in an earlier
+    // window process; its page loads as a resume.
+    GtkWindow* open_main_at(const WindowPlace& place);
     // Shows the window labelled `label`, making it or loading its page again
     // first if needed; `reason` goes to the log when it is the main window.
     void show(std::string_view label, std::string_view reason);
@@ -53,6 +58,7 @@ public:
     GtkWindow* find(std::string_view label) const { return windows_.find(label); }
 
 private:
+    GtkWindow* watch_main(GtkWindow* main);
     void show_notice(std::string_view label);
 
     WindowRegistry windows_;

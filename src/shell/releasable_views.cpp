@@ -24,12 +24,13 @@ bool any_shown(WindowRegistry& windows) {
 }  // namespace
 
 ReleasableViews::ReleasableViews(BridgeHandler handler, std::string website, bool automation, WindowRegistry& windows,
-                     std::chrono::seconds release_after)
+                                 std::chrono::seconds release_after, std::function<void()> released)
     : handler_(std::move(handler)),
       website_(std::move(website)),
       automation_(automation),
       windows_(windows),
-      release_after_(release_after) {}
+      release_after_(release_after),
+      released_(std::move(released)) {}
 
 ReleasableViews::~ReleasableViews() {
     g_cancellable_cancel(asking_.get());
@@ -120,6 +121,7 @@ void ReleasableViews::release_now() {
     if (!automation_) views_.reset();
     listening_->store(false);
     malloc_trim(0);  // what the views held goes back to the system, not to the heap's free lists
+    if (released_) released_();
 }
 
 }  // namespace calmora

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -26,8 +27,9 @@ class ReleasableViews {
 public:
     // `release_after`: how long every window must have been hidden. Under a
     // WebDriver session (`automation`) the views go but their context stays.
+    // `released`, if given, hears each release once it is done.
     ReleasableViews(BridgeHandler handler, std::string website, bool automation, WindowRegistry& windows,
-              std::chrono::seconds release_after);
+                    std::chrono::seconds release_after, std::function<void()> released = {});
     ~ReleasableViews();
     ReleasableViews(const ReleasableViews&) = delete;
     ReleasableViews& operator=(const ReleasableViews&) = delete;
@@ -55,6 +57,7 @@ private:
     bool automation_;
     WindowRegistry& windows_;
     std::chrono::seconds release_after_;
+    std::function<void()> released_;
     std::unique_ptr<WebViews> views_;
     std::shared_ptr<std::atomic<bool>> listening_ = std::make_shared<std::atomic<bool>>(false);
     guint release_source_ = 0;

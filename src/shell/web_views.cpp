@@ -355,6 +355,11 @@ void set_resume_state(GtkWindow* window, const std::string& parameter) {
     g_object_set_data_full(G_OBJECT(window), kResumeState, g_strdup(parameter.c_str()), g_free);
 }
 
+std::string resume_state(GtkWindow* window) {
+    const auto* state = static_cast<const char*>(g_object_get_data(G_OBJECT(window), kResumeState));
+    return state ? state : "";
+}
+
 std::string resume_query(GtkWidget* window) {
     std::string query = "resume";
     if (const auto* state = static_cast<const char*>(g_object_get_data(G_OBJECT(window), kResumeState)); state && *state)

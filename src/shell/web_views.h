@@ -64,6 +64,9 @@ private:
 // Kept on the window. UI thread.
 void set_resume_state(GtkWindow* window, const std::string& parameter);
 
+// The state set_resume_state keeps on `window`. UI thread.
+std::string resume_state(GtkWindow* window);
+
 // The query of a page loaded again in `window`: "resume", and the window's
 // state. UI thread.
 std::string resume_query(GtkWidget* window);

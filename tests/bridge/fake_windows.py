@@ -2,7 +2,7 @@
 """Stands in for the window process: speaks the frames on descriptor 3,
 writes each frame it reads to the file named first, one a line, and
 answers as the real one would. With "silent" as the second argument it
-answers no ping."""
+answers no ping once it has shown a window."""
 import json
 import os
 import struct
@@ -10,7 +10,8 @@ import sys
 
 channel = os.fdopen(3, "r+b", buffering=0)
 heard = open(sys.argv[1], "a", buffering=1)
-silent = len(sys.argv) > 2 and sys.argv[2] == "silent"
+goes_silent = len(sys.argv) > 2 and sys.argv[2] == "silent"
+silent = False
 
 
 def read_exactly(size):
@@ -43,7 +44,9 @@ while True:
         send({"type": "pong", "seq": message["seq"]})
     elif kind == "show":
         label = message["label"]
+        send({"type": "log", "line": "shown: " + label + "\n[forged]"})
         send({"type": "window", "label": label, "shown": True, "place": PLACE})
+        silent = goes_silent
         send({"type": "call", "call": 1, "label": label, "uri": "calmora://app/index.html",
               "message": '{"id":1,"cmd":"get_version"}'})
     elif kind == "act" and message["action"] == "Close":

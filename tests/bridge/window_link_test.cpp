@@ -26,7 +26,7 @@ protected:
         std::vector<std::string> argv{"python3", CALMORA_FAKE_WINDOWS, heard_file_.string()};
         argv.insert(argv.end(), extra.begin(), extra.end());
         return std::make_unique<WindowLink>(
-            WindowLink::Options{argv, "https://calmora.app", answer_within},
+            WindowLink::Options{argv, "https://calmora.app", std::chrono::seconds(60), answer_within},
             [this](std::string_view label, std::string_view uri, std::string_view message) {
                 calls_.push_back(std::string(label) + " " + std::string(uri) + " " + std::string(message));
                 return reply::answer("1.0.2");
@@ -60,9 +60,13 @@ TEST_F(WindowLinkTest, AWindowNeededStartsTheProcessWhichHearsWhereTheWindowsWer
         ASSERT_TRUE(link->show("main", "launch"));
         ASSERT_TRUE(test::main_context_until([&] { return heard_type("answer"); }));
     });
-    EXPECT_EQ(log, std::vector<std::string>{"window process: started"});
+    // Its log lines are the core's to write, as any outside text.
+    EXPECT_EQ(log, (std::vector<std::string>{"window process: started", "shown: main\\n[forged]"}));
     auto frames = heard();
-    EXPECT_EQ(frames[0], Json({{"type", "start"}, {"places", Json::object()}, {"website", "https://calmora.app"}}));
+    EXPECT_EQ(frames[0], Json({{"type", "start"},
+                               {"places", Json::object()},
+                               {"website", "https://calmora.app"},
+                               {"release_after", 60}}));
     EXPECT_EQ(frames[1], Json({{"type", "show"}, {"label", "main"}, {"reason", "launch"}}));
     EXPECT_EQ(frames.back(), Json({{"type", "answer"}, {"call", 1}, {"kind", "resolved"}, {"payload", "\"1.0.2\""}}));
     EXPECT_EQ(calls_, std::vector<std::string>{"main calmora://app/index.html {\"id\":1,\"cmd\":\"get_version\"}"});

@@ -1,0 +1,218 @@
+#include "shell/core_link.h"
+
+#include <gtk/gtk.h>
+
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+
+#include "base/app_info.h"
+#include "base/frame_channel.h"
+#include "base/gobject_ptr.h"
+#include "base/log.h"
+#include "bridge/window_messages.h"
+#include "shell/display_loss.h"
+#include "shell/main_window.h"
+#include "shell/program_windows.h"
+#include "shell/ui_thread.h"
+
+namespace calmora {
+
+namespace {
+
+using Json = nlohmann::json;
+
+class CoreLink {
+public:
+    CoreLink(UniqueFd socket, bool automation, GMainLoop* loop);
+    ~CoreLink();
+    CoreLink(const CoreLink&) = delete;
+    CoreLink& operator=(const CoreLink&) = delete;
+
+    void send(const Json& message) { channel_.send(message.dump()); }
+
+private:
+    void on_frame(const std::string& frame);
+    void start(const Json& message);
+    void command(const std::string& type, const Json& message);
+    void open(const std::string& label, bool shown, const std::string& reason);
+    void pass_on(std::string_view label, std::string_view uri, std::string_view message, Respond respond);
+    void choose_path(uint64_t request, std::string suggested);
+    void watch(const std::string& label);
+    void tell(GtkWindow* window, const std::string& label);
+
+    FrameChannel channel_;
+    bool automation_;
+    GMainLoop* loop_;
+    WindowPlaces places_;
+    std::unique_ptr<ProgramWindows> windows_;
+    std::map<uint64_t, Respond> waiting_;  // page calls the core has not answered yet
+    uint64_t next_call_ = 0;
+};
+
+CoreLink* the_link = nullptr;  // where this process's log lines go
+
+// The core keeps the one log; a line logged off the UI thread goes there too.
+void log_to_core(std::string_view message) {
+    run_on_ui([line = std::string(message)] {
+        if (the_link) the_link->send({{"type", "log"}, {"line", line}});
+    });
+}
+
+CoreLink::CoreLink(UniqueFd socket, bool automation, GMainLoop* loop)
+    : channel_(
+          std::move(socket), [this](std::string frame) { on_frame(frame); },
+          [this](const std::string& why) {
+              divert_log(nullptr);
+              logf("window process: the core has gone ({}) — ending", why);
+              g_main_loop_quit(loop_);
+          }),
+      automation_(automation),
+      loop_(loop) {
+    the_link = this;
+    divert_log(log_to_core);
+}
+
+CoreLink::~CoreLink() {
+    divert_log(nullptr);
+    the_link = nullptr;
+}
+
+void CoreLink::on_frame(const std::string& frame) {
+    auto message = read_message(frame, Sender::Core);
+    if (!message) {
+        logf("window process: refused a message from the core ({})", message.error());
+        return;
+    }
+    const auto& type = message->at("type").get_ref<const std::string&>();
+    if (type == "start") start(*message);
+    else if (type == "ping") send({{"type", "pong"}, {"seq", message->at("seq")}});
+    else if (!windows_) emit_log("window process: a command before the start — ignored");
+    else command(type, *message);
+}
+
+void CoreLink::start(const Json& message) {
+    if (windows_) return;
+    for (const auto& [label, value] : message.at("places").items()) {
+        if (const auto place = place_from_json(value)) places_[label] = *place;
+    }
+    windows_ = std::make_unique<ProgramWindows>(
+        [this](std::string_view label, std::string_view uri, std::string_view text, Respond respond) {
+            pass_on(label, uri, text, std::move(respond));
+        },
+        message.at("website").get<std::string>(), automation_,
+        std::chrono::seconds(message.at("release_after").get<uint64_t>()), [this] { g_main_loop_quit(loop_); });
+}
+
+void CoreLink::command(const std::string& type, const Json& message) {
+    const auto text = [&](const char* key) { return message.at(key).get<std::string>(); };
+    const auto flag = [&] { return message.at("enabled").get<bool>(); };
+    if (type == "show") {
+        open(text("label"), true, text("reason"));
+    } else if (type == "load") {
+        open(text("label"), false, "");
+    } else if (type == "act") {
+        if (const auto action = enum_named<WindowAction>(kWindowActionNames, text("action")))
+            windows_->act_on_window(text("label"), *action);
+    } else if (type == "resize_drag") {
+        if (const auto edge = enum_named<ResizeEdge>(kResizeEdgeNames, text("edge")))
+            windows_->start_resize_drag(text("label"), *edge);
+    } else if (type == "widget_view") {
+        windows_->set_widget_view(flag());
+    } else if (type == "always_on_top") {
+        windows_->set_always_on_top(flag());
+    } else if (type == "history_view") {
+        windows_->set_history_view(flag());
+    } else if (type == "choose_path") {
+        choose_path(message.at("request").get<uint64_t>(), text("suggested"));
+    } else if (type == "event") {
+        windows_->emit(text("name"), text("payload"), text("key"));
+    } else if (type == "answer") {
+        const auto waiting = waiting_.extract(message.at("call").get<uint64_t>());
+        if (const auto reply = reply_from_json(message); waiting && reply) waiting.mapped()(*reply);
+    }
+}
+
+// The main window comes back where an earlier window process left it, its
+// page as a resume; made for the first time, it starts its page afresh.
+void CoreLink::open(const std::string& label, bool shown, const std::string& reason) {
+    if (label == "main" && !windows_->find("main")) {
+        const auto place = places_.find(label);
+        if (place == places_.end()) {
+            windows_->open_main(!shown);
+            watch(label);
+            return;
+        }
+        windows_->open_main_at(place->second);
+    }
+    if (shown) windows_->show(label, reason);
+    watch(label);
+}
+
+void CoreLink::pass_on(std::string_view label, std::string_view uri, std::string_view message, Respond respond) {
+    const uint64_t call = ++next_call_;
+    waiting_.emplace(call, std::move(respond));
+    send({{"type", "call"}, {"call", call}, {"label", label}, {"uri", uri}, {"message", message}});
+}
+
+// The save dialog waits for the person on its own turn of the main loop,
+// where the channel stays free: the core's questions meanwhile get answers.
+void CoreLink::choose_path(uint64_t request, std::string suggested) {
+    run_on_ui([this, request, suggested = std::move(suggested)] {
+        const auto path = windows_->choose_export_path(suggested);
+        send({{"type", "chosen"}, {"request", request}, {"path", path ? Json(path->string()) : Json(nullptr)}});
+    });
+}
+
+constexpr const char* kTold = "calmora-told";
+
+// Each window, once made, tells the core when it is shown or hidden and when it goes.
+void CoreLink::watch(const std::string& label) {
+    GtkWindow* window = windows_->find(label);
+    if (!window || g_object_get_data(G_OBJECT(window), kTold)) return;
+    g_object_set_data_full(G_OBJECT(window), kTold, g_strdup(label.c_str()), g_free);
+    const auto told = +[](GtkWidget* widget, gpointer link) {
+        static_cast<CoreLink*>(link)->tell(GTK_WINDOW(widget),
+                                           static_cast<const char*>(g_object_get_data(G_OBJECT(widget), kTold)));
+    };
+    g_signal_connect(window, "map", G_CALLBACK(told), this);
+    g_signal_connect(window, "unmap", G_CALLBACK(told), this);
+    g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget* widget, gpointer link) {
+                         static_cast<CoreLink*>(link)->send(
+                             {{"type", "gone"},
+                              {"label", static_cast<const char*>(g_object_get_data(G_OBJECT(widget), kTold))}});
+                     }),
+                     this);
+    tell(window, label);
+}
+
+void CoreLink::tell(GtkWindow* window, const std::string& label) {
+    send({{"type", "window"},
+          {"label", label},
+          {"shown", static_cast<bool>(gtk_widget_get_mapped(GTK_WIDGET(window)))},
+          {"place", place_json(place_of(window))}});
+}
+
+}  // namespace
+
+int run_window_process(UniqueFd channel, bool automation) {
+    // The desktop matches windows to the launcher "com.calmora.app.desktop"
+    // by this name (and the class: WM_CLASS on X11).
+    g_set_prgname(std::string(kAppId).c_str());
+    if (!gtk_init_check(nullptr, nullptr)) {
+        emit_log("window process: no display to open windows on — ending");
+        return 1;
+    }
+    gdk_set_program_class(std::string(kAppId).c_str());
+    gtk_window_set_default_icon_name(std::string(kAppId).c_str());
+    g_autoptr(GMainLoop) loop = g_main_loop_new(nullptr, FALSE);
+    // Nothing is kept here: with the display gone this process just ends, and the core lives on.
+    watch_display_loss(+[](void*) { _exit(1); }, nullptr);
+    {
+        CoreLink link(std::move(channel), automation, loop);
+        g_main_loop_run(loop);
+    }
+    return 0;
+}
+
+}  // namespace calmora
