@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -94,6 +95,21 @@ struct ImageDestroy {
 // Windows come and go while the probe walks the tree; a vanished one is skipped.
 int ignore_x_error(Display*, XErrorEvent*) { return 0; }
 
+// The process that started `pid`; 0 when it is unknown.
+pid_t parent_of(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    std::getline(in, stat);
+    const auto name_end = stat.rfind(')');
+    if (name_end == std::string::npos) return 0;
+    std::istringstream fields(stat.substr(name_end + 1));
+    std::string state;
+    pid_t parent = 0;
+    fields >> state >> parent;
+    return parent;
+}
+
+// Whether the window is the program's: its own, or its window process's.
 bool has_pid(Display* d, Window w, pid_t pid) {
     Atom type = 0;
     int format = 0;
@@ -102,9 +118,9 @@ bool has_pid(Display* d, Window w, pid_t pid) {
     const Atom property = XInternAtom(d, "_NET_WM_PID", False);
     if (XGetWindowProperty(d, w, property, 0, 1, False, XA_CARDINAL, &type, &format, &count, &left, &data) != Success)
         return false;
-    const bool same = data && count == 1 && format == 32 && static_cast<pid_t>(*reinterpret_cast<long*>(data)) == pid;
+    const pid_t owner = data && count == 1 && format == 32 ? static_cast<pid_t>(*reinterpret_cast<long*>(data)) : 0;
     if (data) XFree(data);
-    return same;
+    return owner != 0 && (owner == pid || parent_of(owner) == pid);
 }
 
 // The title as the desktop shows it: _NET_WM_NAME is UTF-8, where WM_NAME

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Measures calmora with every window hidden, once its web views have been
-# released, side by side with the floor (bench/floor), in one run on a
-# private desktop: memory and CPU in that state, the way back to a shown
-# main page and to the break window, and memory over hide/show cycles.
+# Measures calmora with every window hidden, once its window process has
+# ended, side by side with the floor (bench/floor), in one run on a private
+# desktop: memory and CPU in that state (the core alone), the way back to a
+# shown main page and to the break window, and memory over hide/show cycles.
 #
 #   bash bench/light_bench.sh          (after bash scripts/build.sh)
 #
@@ -14,7 +14,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=${BUILD_DIR:-$here/../build}
 calmora=$build/calmora
-quick=$build/tests/app/calmora_quick_release
+quick=$build/calmora_quick_release
 floor=$build/bench/calmora_floor
 probe=$build/bench/launch_probe
 cycles=${CYCLES:-20}
@@ -136,10 +136,11 @@ echo "The floor's first script ran at $floor_script s (median of $starts); WebKi
 echo
 echo "| figure | floor | calmora | ratio | target | met |"
 echo "|---|---|---|---|---|---|"
-row "PSS, every window hidden ${release_secs} s + 30 s" "$(mib "$floor_pss")" "$(mib "$released_pss")" MiB times 0.5
-row "CPU released, over 60 s (floor: hidden)" "$floor_cpu" "$cpu_pct" "%" at-most 0.1
-row "wake-ups released, voluntary switches/s (floor: hidden)" "$floor_switches" "$switches_per_s" "/s" at-most 2
+row "PSS, every window hidden ${release_secs} s + 30 s" "$(mib "$floor_pss")" "$(mib "$released_pss")" MiB at-most 12
+row "CPU released, over 60 s (floor: hidden)" "$floor_cpu" "$cpu_pct" "%" at-most 0.05
+row "wake-ups released, voluntary switches/s (floor: hidden)" "$floor_switches" "$switches_per_s" "/s" at-most 1.1
 row "second launch → clock painted (floor: exec → first script)" "$floor_script" "$resume_secs" s plus 0
 row "break due → break page painted" "–" "$break_secs" s at-most 1
+row "PSS shown (floor: shown)" "$(mib "$floor_pss")" "$(mib "$shown_pss")" MiB at-most 185
 row "PSS shown again (calmora: before release)" "$(mib "$shown_pss")" "$(mib "$reshown_pss")" MiB times 1
 row "PSS growth over $cycles hide/show cycles" "–" "$growth" "%" at-most 5

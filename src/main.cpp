@@ -1,11 +1,11 @@
 #include <algorithm>
 
+#include "core/core_app.h"
 #include "engine/csv_export.h"
-#include "shell/application.h"
 
-// A minute hidden before the web views go: a window closed and opened again
-// soon after should not have to load its page again. Tests build a copy that
-// waits only a few seconds.
+// A minute hidden before the window process ends: a window closed and
+// opened again soon after should not have to load its page again. Tests
+// build a copy that waits only a few seconds.
 #ifndef CALMORA_RELEASE_AFTER_SECS
 #define CALMORA_RELEASE_AFTER_SECS 60
 #endif

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "base/log.h"
@@ -43,6 +46,27 @@ std::vector<uint32_t> values_of(State& s, xcb_window_t window, xcb_atom_t proper
     return {data, data + xcb_get_property_value_length(reply.get()) / 4};
 }
 
+// The process that started `pid`, read from /proc; 0 when unknown. The
+// comm field may hold spaces and parentheses: the fields after it follow
+// its last ')'.
+pid_t parent_of(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    std::getline(in, stat);
+    const auto end_of_name = stat.rfind(')');
+    if (end_of_name == std::string::npos) return 0;
+    std::istringstream fields(stat.substr(end_of_name + 1));
+    std::string state;
+    pid_t parent = 0;
+    fields >> state >> parent;
+    return parent;
+}
+
+// The program's windows are its window process's, which it started.
+bool own_window(pid_t window_pid, pid_t own_pid) {
+    return window_pid == own_pid || parent_of(window_pid) == own_pid;
+}
+
 void watch_properties(State& s, xcb_window_t window) {
     const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(s.conn.get(), window, XCB_CW_EVENT_MASK, &mask);
@@ -54,7 +78,7 @@ bool full_screen_other(State& s, xcb_window_t window) {
     const auto states = values_of(s, window, s.state_atom, XCB_ATOM_ATOM);
     if (std::find(states.begin(), states.end(), s.full_screen_atom) == states.end()) return false;
     const auto pid = values_of(s, window, s.pid_atom, XCB_ATOM_CARDINAL);
-    return pid.empty() || static_cast<pid_t>(pid[0]) != s.own_pid;
+    return pid.empty() || !own_window(static_cast<pid_t>(pid[0]), s.own_pid);
 }
 
 // Reads the active window again, follows its state, and tells the hold.

@@ -1,7 +1,8 @@
 #pragma once
 // Follows whether the active window is full screen on X11 (EWMH: the root
 // window's _NET_ACTIVE_WINDOW and that window's _NET_WM_STATE), leaving out
-// the program's own windows, and tells the break hold. It wakes only when
+// the program's own windows (its own process's and those of the processes
+// it started), and tells the break hold. It wakes only when
 // the window manager changes those properties. Its callbacks run on the
 // main context of the thread that made it.
 

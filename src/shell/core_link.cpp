@@ -14,7 +14,7 @@
 #include "shell/display_loss.h"
 #include "shell/main_window.h"
 #include "shell/program_windows.h"
-#include "shell/ui_thread.h"
+#include "base/main_thread.h"
 
 namespace calmora {
 
@@ -34,6 +34,7 @@ public:
 private:
     void on_frame(const std::string& frame);
     void start(const Json& message);
+    std::function<void()> ended_by_release();
     void command(const std::string& type, const Json& message);
     void open(const std::string& label, bool shown, const std::string& reason);
     void pass_on(std::string_view label, std::string_view uri, std::string_view message, Respond respond);
@@ -54,7 +55,7 @@ CoreLink* the_link = nullptr;  // where this process's log lines go
 
 // The core keeps the one log; a line logged off the UI thread goes there too.
 void log_to_core(std::string_view message) {
-    run_on_ui([line = std::string(message)] {
+    run_on_main([line = std::string(message)] {
         if (the_link) the_link->send({{"type", "log"}, {"line", line}});
     });
 }
@@ -101,7 +102,14 @@ void CoreLink::start(const Json& message) {
             pass_on(label, uri, text, std::move(respond));
         },
         message.at("website").get<std::string>(), automation_,
-        std::chrono::seconds(message.at("release_after").get<uint64_t>()), [this] { g_main_loop_quit(loop_); });
+        std::chrono::seconds(message.at("release_after").get<uint64_t>()), ended_by_release());
+}
+
+// Once its views are released nothing is left for this process to do;
+// under a WebDriver session, which lives in this process, it stays.
+std::function<void()> CoreLink::ended_by_release() {
+    if (automation_) return {};
+    return [this] { g_main_loop_quit(loop_); };
 }
 
 void CoreLink::command(const std::string& type, const Json& message) {
@@ -158,10 +166,22 @@ void CoreLink::pass_on(std::string_view label, std::string_view uri, std::string
 // The save dialog waits for the person on its own turn of the main loop,
 // where the channel stays free: the core's questions meanwhile get answers.
 void CoreLink::choose_path(uint64_t request, std::string suggested) {
-    run_on_ui([this, request, suggested = std::move(suggested)] {
-        const auto path = windows_->choose_export_path(suggested);
-        send({{"type", "chosen"}, {"request", request}, {"path", path ? Json(path->string()) : Json(nullptr)}});
-    });
+    struct Ask {
+        CoreLink* link;
+        uint64_t request;
+        std::string suggested;
+    };
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        +[](gpointer data) -> gboolean {
+            const auto& ask = *static_cast<Ask*>(data);
+            const auto path = ask.link->windows_->choose_export_path(ask.suggested);
+            ask.link->send({{"type", "chosen"},
+                            {"request", ask.request},
+                            {"path", path ? Json(path->string()) : Json(nullptr)}});
+            return G_SOURCE_REMOVE;
+        },
+        new Ask{this, request, std::move(suggested)}, +[](gpointer data) { delete static_cast<Ask*>(data); });
 }
 
 constexpr const char* kTold = "calmora-told";

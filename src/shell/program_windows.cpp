@@ -17,6 +17,7 @@ GtkWindow* ProgramWindows::open_main(bool hidden) {
 }
 
 GtkWindow* ProgramWindows::open_main_at(const WindowPlace& place) {
+    emit_log("resume: a window is needed — loading its page again");
     return watch_main(create_main_window_at(views_.views(), windows_, prev_main_size_, place));
 }
 

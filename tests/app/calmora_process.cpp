@@ -46,7 +46,8 @@ std::vector<std::string> CalmoraProcess::log_without_watchers() const {
     auto lines = log();
     std::erase_if(lines,
                   [](const std::string& line) {
-                      return line.starts_with("sleep: ") || line.starts_with("lock: ") || line.starts_with("hold: ");
+                      return line.starts_with("sleep: ") || line.starts_with("lock: ") || line.starts_with("hold: ") ||
+                             line.starts_with("window process: ");
                   });
     return lines;
 }

@@ -23,8 +23,8 @@ public:
     // The messages logged so far, without their time and "[calmora]" prefix.
     std::vector<std::string> log() const;
     // The same without the watchers of the lock screen, sleep and what holds
-    // the break window, whose lines come whenever their buses answer, among
-    // the start-up's own.
+    // the break window, whose lines come whenever their buses answer, and
+    // without the window process's comings and goings, among the start-up's own.
     std::vector<std::string> log_without_watchers() const;
     // Waits for `message` to be logged; false after `timeout`.
     bool logs(std::string_view message, std::chrono::milliseconds timeout = std::chrono::seconds(30)) const;

@@ -1,6 +1,7 @@
-// With every window hidden for a while, the web views go, and WebKit's web
-// and network processes end with them; a window needed again comes back
-// with its page. Run against a build that waits three seconds, not a minute.
+// With every window hidden for a while, the web views go and the window
+// process ends, and WebKit's web and network processes with them; a window
+// needed again comes back with its page in a new window process. Run
+// against a build that waits three seconds, not a minute.
 
 #include <gtest/gtest.h>
 
@@ -23,18 +24,27 @@ using namespace std::chrono_literals;
 constexpr const char* kReleased = "release: every window hidden for 3 s — releasing the web views";
 constexpr const char* kResumed = "resume: a window is needed — loading its page again";
 
-// The WebKit processes the program started, by their parent.
-int webkit_children(pid_t parent) {
+// The parent of `pid` and its state, read from /proc; 0 when it has gone.
+std::pair<pid_t, char> parent_of(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return {0, 0};
+    std::istringstream rest(line.substr(line.rfind(')') + 2));
+    char state = 0;
+    pid_t ppid = 0;
+    rest >> state >> ppid;
+    return {ppid, state};
+}
+
+// The WebKit processes the program started: its window process's children.
+int webkit_children(pid_t core) {
     int found = 0;
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
         std::ifstream stat(entry.path() / "stat");
         std::string line;
         if (!std::getline(stat, line) || line.find("(WebKit") == std::string::npos) continue;
-        std::istringstream rest(line.substr(line.rfind(')') + 2));
-        char state = 0;
-        pid_t ppid = 0;
-        rest >> state >> ppid;
-        if (ppid == parent && state != 'Z') ++found;
+        const auto [window_process, state] = parent_of(std::stoi(entry.path().filename().string()));
+        if (state != 'Z' && parent_of(window_process).first == core) ++found;
     }
     return found;
 }
@@ -64,6 +74,7 @@ TEST_F(LightWhileHidden, HiddenWindowsLetWebKitGoAndASecondLaunchBringsThePageBa
 
     ASSERT_EQ(run_command({"wmctrl", "-i", "-c", main->id}), 0);
     ASSERT_TRUE(calmora.logs(kReleased));
+    EXPECT_TRUE(calmora.logs("window process: ended — every window had been hidden"));
     EXPECT_TRUE(eventually([&] { return webkit_children(calmora.pid()) == 0; }, 20s, 100ms));
 
     CalmoraProcess second(desktop_.home() / "second-stderr.log");

@@ -91,17 +91,19 @@ TEST_F(WindowLinkTest, AProcessThatEndsBadlyOrGoesSilentIsReplacedByTheNextWindo
         const char* what;
         std::vector<std::string> extra;
         const char* end_with;  // sent as the payload of an "end" event; empty: say nothing
+        std::chrono::milliseconds answer_within;
         std::vector<std::string> said;
     } cases[] = {
-        {"crashed", {}, "3",
+        {"crashed", {}, "3", std::chrono::seconds(10),
          {"window process: exited with status 3 — the timer goes on; the next window needed starts a new one"}},
-        {"silent", {"silent"}, "",
+        // Silent once it has shown its window, so that a slow start is not taken for it.
+        {"silent", {"silent"}, "", std::chrono::milliseconds(300),
          {"window process: no answer for 300 ms — ending it",
           "window process: killed by signal 9 — the timer goes on; the next window needed starts a new one"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        auto link = make_link(c.extra, std::chrono::milliseconds(300));
+        auto link = make_link(c.extra, c.answer_within);
         ASSERT_TRUE(link->show("alert", "overtime"));
         ASSERT_TRUE(test::main_context_until([&] { return link->exists("alert"); }));
         const auto log = test::capture_log([&] {

@@ -16,6 +16,7 @@
 #include "idle/do_not_disturb_watch.h"
 #include "idle/full_screen_watch.h"
 #include "idle/idle_handles.h"
+#include "support/child_process.h"
 #include "support/dbus_mock.h"
 #include "support/log_capture.h"
 #include "support/main_context.h"
@@ -86,8 +87,13 @@ protected:
 TEST_F(FullScreenWatchTest, OnlyAnotherProgramsActiveFullScreenWindowHolds) {
     WindowManagerStandIn wm(xvfb.display());
     ASSERT_TRUE(wm.connected());
-    const xcb_window_t film = wm.window_of(getpid() + 1), own = wm.window_of(getpid());
+    // The program's windows are its own process's and its window process's,
+    // which it started; init's stand for another program's.
+    test::ChildProcess window_process({"sleep", "60"});
+    const xcb_window_t film = wm.window_of(1), own = wm.window_of(getpid()),
+                       own_child = wm.window_of(window_process.pid());
     wm.full_screen(own, true);
+    wm.full_screen(own_child, true);
     auto watch = FullScreenWatch::start(hold, getpid());
     ASSERT_TRUE(watch);
     EXPECT_FALSE(held());  // no active window yet
@@ -100,6 +106,7 @@ TEST_F(FullScreenWatchTest, OnlyAnotherProgramsActiveFullScreenWindowHolds) {
         {"another program's window is active", [&] { wm.activate(film); }, false},
         {"it goes full screen", [&] { wm.full_screen(film, true); }, true},
         {"the program's own full-screen window is active", [&] { wm.activate(own); }, false},
+        {"its window process's full-screen window is active", [&] { wm.activate(own_child); }, false},
         {"the full-screen film is active again", [&] { wm.activate(film); }, true},
         {"it leaves full screen", [&] { wm.full_screen(film, false); }, false},
     };
@@ -116,7 +123,7 @@ TEST_F(FullScreenWatchTest, OnlyAnotherProgramsActiveFullScreenWindowHolds) {
 // display, or on Wayland, there is no watch.
 TEST_F(FullScreenWatchTest, ALostDisplayEndsTheHoldAndNoDisplayHasNoWatch) {
     WindowManagerStandIn wm(xvfb.display());
-    const xcb_window_t film = wm.window_of(getpid() + 1);
+    const xcb_window_t film = wm.window_of(1);
     wm.full_screen(film, true);
     wm.activate(film);
     const auto lines = test::capture_log([&] {

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a build folder, installs it with apt as a
 # person would, starts the installed program on a private X server and bus
-# until its timer has ticked (a change of phase is logged), then removes the
-# package and checks that nothing of it is left behind.
+# until its timer has ticked (a change of phase is logged) and its window
+# process has opened the break window, then removes the package and checks
+# that nothing of it is left behind.
 #   package_test.sh BUILD_DIR
 set -euo pipefail
 build=$(realpath "$1")
@@ -27,7 +28,7 @@ cpack --config "$build/CPackConfig.cmake" -B "$work/package" >/dev/null
 deb=$(ls "$work"/package/calmora_*_*.deb)
 $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "$deb" >/dev/null
 
-installed=(/usr/bin/calmora /usr/share/applications/com.calmora.app.desktop
+installed=(/usr/bin/calmora /usr/libexec/calmora/calmora-windows /usr/share/applications/com.calmora.app.desktop
   /usr/share/metainfo/com.calmora.app.metainfo.xml /usr/share/icons/hicolor/scalable/apps/com.calmora.app.svg
   /usr/share/icons/hicolor/48x48/apps/com.calmora.app.png /usr/share/man/man1/calmora.1.gz)
 for file in "${installed[@]}"; do [ -e "$file" ] || fail "$file is not installed"; done
@@ -47,6 +48,9 @@ for _ in $(seq 120); do
   sleep 0.5
 done
 grep -q "logged phase 'active'" "$log" || { cat "$log" >&2; fail "the installed program never ticked"; }
+# The break window opens from the installed window process.
+for _ in $(seq 60); do grep -q "break window created" "$log" && break; sleep 0.5; done
+grep -q "break window created" "$log" || { cat "$log" >&2; fail "the installed window process never opened the break window"; }
 
 # The login entry the first start writes names the installed program.
 entry="$home/.config/autostart/Calmora.desktop"

@@ -1,10 +1,10 @@
-#include "shell/ui_thread.h"
+#include "base/main_thread.h"
 
 #include <glib.h>
 
 namespace calmora {
 
-void run_on_ui(std::function<void()> task) {
+void run_on_main(std::function<void()> task) {
     auto* closure = new std::function<void()>(std::move(task));
     g_main_context_invoke_full(
         nullptr, G_PRIORITY_DEFAULT,

@@ -1,7 +1,7 @@
-#include "shell/application.h"
+#include "core/core_app.h"
 
+#include <gio/gio.h>
 #include <glib-unix.h>
-#include <gtk/gtk.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -10,88 +10,75 @@
 
 #include "base/app_info.h"
 #include "base/clock.h"
-#include "base/log.h"
-#include "base/outside_text.h"
 #include "base/data_folder.h"
+#include "base/gobject_ptr.h"
+#include "base/log.h"
+#include "base/main_thread.h"
+#include "base/outside_text.h"
 #include "base/private_dir.h"
 #include "bridge/bridge.h"
 #include "bridge/settings_store.h"
+#include "bridge/window_link.h"
+#include "core/window_executable.h"
 #include "db/stats.h"
 #include "engine/environment.h"
-#include "engine/phase_flush.h"
 #include "engine/instance_lock.h"
+#include "engine/phase_flush.h"
 #include "engine/sleep_guard.h"
 #include "engine/ticker_thread.h"
+#include "idle/display_watch.h"
 #include "idle/do_not_disturb_watch.h"
 #include "idle/full_screen_watch.h"
 #include "idle/lock_watch.h"
-#include "shell/display_loss.h"
-#include "shell/gl_drivers.h"
-#include "shell/program_windows.h"
-#include "base/gobject_ptr.h"
-#include "shell/ui_thread.h"
 
 namespace calmora {
 
 namespace {
 
-// End-to-end tests drive the pages through WebKitWebDriver; nothing else may.
-bool automation_requested() { return process_env("CALMORA_AUTOMATION") == "1"; }
-
 class App;
 
-// The ticker's way into the shell. Its window work and events go to the UI
-// thread, where they do nothing once the shell has closed the link at exit.
-class UiTickerWindows : public TickerWindows, public std::enable_shared_from_this<UiTickerWindows> {
+// The ticker's way to the windows. Its window work and events go to the
+// main thread, where they do nothing once the program has closed the link
+// at exit.
+class LinkTickerWindows : public TickerWindows, public std::enable_shared_from_this<LinkTickerWindows> {
 public:
-    UiTickerWindows(App* app, ProgramWindows& windows)
-        : app_(app), windows_(windows), pages_listening_(windows.listening()) {}
-    void close() { app_ = nullptr; }  // UI thread
+    explicit LinkTickerWindows(WindowLink& link) : link_(&link) {}
+    void close() { link_ = nullptr; }  // main thread
 
-    void show_alert() override;
-    void show_unsupported() override;
-    bool window_exists(std::string_view label) override { return windows_.exists(label); }
-    void emit_tick(const std::string& snapshot_json, const std::string& phase) override;
+    void show_alert() override {
+        post([](WindowLink& link) { link.show("alert", "break window"); });
+    }
+    void show_unsupported() override {
+        post([](WindowLink& link) { link.show("unsupported", "unsupported system"); });
+    }
+    bool window_exists(std::string_view label) override { return link_ && link_->exists(label); }
+    // With no window process no page listens: a page loaded again asks for the state itself.
+    void emit_tick(const std::string& snapshot_json, const std::string& phase) override {
+        if (!link_ || !link_->running()) return;
+        post([snapshot_json, phase](WindowLink& link) { link.emit("tick", snapshot_json, phase); });
+    }
 
 private:
-    // Runs `work` on the UI thread unless the link has been closed by then.
-    void post(std::function<void(App&)> work);
+    void post(std::function<void(WindowLink&)> work) {
+        run_on_main([self = shared_from_this(), work = std::move(work)] {
+            if (self->link_) work(*self->link_);
+        });
+    }
 
-    App* app_;
-    ProgramWindows& windows_;
-    std::shared_ptr<const std::atomic<bool>> pages_listening_;
+    WindowLink* link_;
 };
 
-class App : public Desktop {
+class App {
 public:
     App(std::vector<std::string> args, std::string website, std::chrono::seconds release_after)
         : args_(std::move(args)), website_(std::move(website)), release_after_(release_after) {}
     int run();
 
-    void set_widget_view(bool enabled) override { windows_->set_widget_view(enabled); }
-    void set_always_on_top(bool enabled) override { windows_->set_always_on_top(enabled); }
-    void quit_app() override { g_application_quit(G_APPLICATION(app_.get())); }
-    bool act_on_window(std::string_view label, WindowAction action) override {
-        return windows_->act_on_window(label, action);
-    }
-    bool start_resize_drag(std::string_view label, ResizeEdge edge) override {
-        return windows_->start_resize_drag(label, edge);
-    }
-    std::expected<void, std::string> open_url(const std::string& url) override;
-    void set_history_view(bool enabled) override { windows_->set_history_view(enabled); }
-    std::optional<std::filesystem::path> choose_export_path(const std::string& suggested) override {
-        return windows_->choose_export_path(suggested);
-    }
-
-    void show_alert() { windows_->show("alert", ""); }
-    void show_unsupported() { windows_->show("unsupported", ""); }
-    void emit_tick(const std::string& json, const std::string& phase) { windows_->emit("tick", json, phase); }
-
 private:
     void create_application();
     void connect_signals();
     bool claim_data_folder();
-    void build_main_window();
+    void open_windows();
     void setup();
     void final_exit();
     void display_lost();
@@ -105,7 +92,7 @@ private:
     // Worked out once, at start-up.
     std::expected<std::filesystem::path, std::string> data_dir_ = std::unexpected("not worked out yet");
     std::expected<std::filesystem::path, std::string> phase_log_ = std::unexpected("not worked out yet");
-    GObjectPtr<GtkApplication> app_;
+    GObjectPtr<GApplication> app_;
     bool activated_ = false;
     UniqueFd instance_lock_;
 
@@ -115,73 +102,51 @@ private:
     StatsConnection stats_;
 
     std::unique_ptr<SettingsStores> stores_;
+    std::unique_ptr<WindowLink> windows_;
     std::unique_ptr<CallContext> calls_;
-    std::unique_ptr<ProgramWindows> windows_;
-    std::shared_ptr<UiTickerWindows> ticker_windows_;
+    std::shared_ptr<LinkTickerWindows> ticker_windows_;
     std::unique_ptr<TickerThread> ticker_;
     std::unique_ptr<LockWatch> lock_watch_;
     std::shared_ptr<BreakHold> hold_ = std::make_shared<BreakHold>();
     std::unique_ptr<FullScreenWatch> full_screen_watch_;
     std::unique_ptr<DoNotDisturbWatch> do_not_disturb_watch_;
     std::unique_ptr<SleepGuard> sleep_guard_;
+    std::unique_ptr<DisplayWatch> display_watch_;
 };
-
-void UiTickerWindows::post(std::function<void(App&)> work) {
-    run_on_ui([self = shared_from_this(), work = std::move(work)] {
-        if (self->app_) work(*self->app_);
-    });
-}
-
-void UiTickerWindows::show_alert() {
-    post([](App& app) { app.show_alert(); });
-}
-
-void UiTickerWindows::show_unsupported() {
-    post([](App& app) { app.show_unsupported(); });
-}
-
-// With the views released no page listens: a page loaded again asks for the state itself.
-void UiTickerWindows::emit_tick(const std::string& snapshot_json, const std::string& phase) {
-    if (!pages_listening_->load()) return;
-    post([snapshot_json, phase](App& app) { app.emit_tick(snapshot_json, phase); });
-}
 
 // Registration runs "startup" in the first copy, so the handlers come first.
 // Without a session bus the program still runs; the data folder's lock then
 // keeps it to one copy.
 void App::create_application() {
-    app_.reset(gtk_application_new(std::string(kAppId).c_str(), G_APPLICATION_DEFAULT_FLAGS));
+    app_.reset(g_application_new(std::string(kAppId).c_str(), G_APPLICATION_DEFAULT_FLAGS));
     connect_signals();
     g_autoptr(GError) error = nullptr;
-    if (g_application_register(G_APPLICATION(app_.get()), nullptr, &error)) return;
+    if (g_application_register(app_.get(), nullptr, &error)) return;
     logf("single instance: not available ({}) — running on its own", escape_outside_text(error->message));
-    app_.reset(gtk_application_new(std::string(kAppId).c_str(), G_APPLICATION_NON_UNIQUE));
+    app_.reset(g_application_new(std::string(kAppId).c_str(), G_APPLICATION_NON_UNIQUE));
     connect_signals();
 }
 
 void App::connect_signals() {
-    auto* gapp = G_APPLICATION(app_.get());
-    g_signal_connect(gapp, "startup", G_CALLBACK(+[](GApplication*, gpointer self) {
+    g_signal_connect(app_.get(), "startup", G_CALLBACK(+[](GApplication*, gpointer self) {
                          auto* app = static_cast<App*>(self);
                          if (!app->claim_data_folder()) return;
-                         app->build_main_window();
+                         app->open_windows();
                          app->setup();
                      }),
                      this);
-    g_signal_connect(gapp, "activate", G_CALLBACK(+[](GApplication*, gpointer self) {
+    g_signal_connect(app_.get(), "activate", G_CALLBACK(+[](GApplication*, gpointer self) {
                          auto* app = static_cast<App*>(self);
                          // The first activation is this launch; later ones are launches of a second copy.
                          if (!std::exchange(app->activated_, true) || !app->windows_) return;
                          app->windows_->show("main", "single-instance relaunch");
                      }),
                      this);
-    g_signal_connect(gapp, "shutdown",
+    g_signal_connect(app_.get(), "shutdown",
                      G_CALLBACK(+[](GApplication*, gpointer self) { static_cast<App*>(self)->final_exit(); }), this);
 }
 
 int App::run() {
-    // The desktop matches windows to the launcher "com.calmora.app.desktop"
-    // by this name (and the class set once GTK is up: WM_CLASS on X11).
     g_set_prgname(std::string(kAppId).c_str());
     open_debug_log(args_);
     for (const auto& line : environment_lines(has_autostarted_flag(args_), process_env)) emit_log(line);
@@ -189,15 +154,9 @@ int App::run() {
     phase_log_ = phase_log_path(data_dir_);
 
     create_application();
-    // Our own flags were read above; the toolkit sees only the program name.
+    // Our own flags were read above; GIO sees only the program name.
     char* argv0[] = {const_cast<char*>(args_.front().c_str()), nullptr};
-    return g_application_run(G_APPLICATION(app_.get()), 1, argv0);
-}
-
-std::expected<void, std::string> App::open_url(const std::string& url) {
-    g_autoptr(GError) error = nullptr;
-    if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error)) return std::unexpected(error->message);
-    return {};
+    return g_application_run(app_.get(), 1, argv0);
 }
 
 // The session bus keeps to one copy per session; the lock keeps to one per
@@ -218,33 +177,35 @@ bool App::claim_data_folder() {
     return true;
 }
 
-void App::build_main_window() {
-    // GTK set its own program class while starting; windows take it when created.
-    gdk_set_program_class(std::string(kAppId).c_str());
-    gtk_window_set_default_icon_name(std::string(kAppId).c_str());
+// The main page runs once at every start, shown or not: it starts the
+// session's countdown and asks for updates.
+void App::open_windows() {
     stores_ = std::make_unique<SettingsStores>(data_dir_);
-    calls_ = std::make_unique<CallContext>(CallContext{*timer_, stats_, *this, *stores_, website_});
-    windows_ = std::make_unique<ProgramWindows>(
-        [this](std::string_view label, std::string_view uri, std::string_view message, Respond respond) {
-            respond(route_bridge_call(label, uri, message, *calls_));
+    windows_ = std::make_unique<WindowLink>(
+        WindowLink::Options{{window_executable().string()}, website_, release_after_},
+        [this](std::string_view label, std::string_view uri, std::string_view message) {
+            return route_bridge_call(label, uri, message, *calls_);
         },
-        website_, automation_requested(), release_after_);
+        [this] { g_application_quit(app_.get()); });
+    calls_ = std::make_unique<CallContext>(CallContext{*timer_, stats_, *windows_, *stores_, website_});
     // Started in the background, the main window is never shown: not even
     // for a moment at login. Its page starts all the same.
-    const bool hidden = starts_in_background(*stores_);
-    if (hidden) emit_log("start-in-background: on — the main window stays hidden on this launch");
-    GtkWindow* main = windows_->open_main(hidden);
-    gtk_window_set_application(main, app_.get());
-    g_application_hold(G_APPLICATION(app_.get()));  // hidden or not, the program lives on
+    if (starts_in_background(*stores_)) {
+        emit_log("start-in-background: on — the main window stays hidden on this launch");
+        windows_->load("main");
+    } else {
+        windows_->show("main", "launch");
+    }
+    g_application_hold(app_.get());  // hidden or not, the program lives on
     watch_exit_signals();
-    watch_display_loss(+[](void* app) { static_cast<App*>(app)->display_lost(); }, this);
+    display_watch_ = DisplayWatch::start([this] { display_lost(); });
 }
 
 void App::setup() {
     phases_ = std::make_shared<PhaseQueue>();
     phases_->current = {"active", now_unix(), std::nullopt};
     open_stats_db();
-    ticker_windows_ = std::make_shared<UiTickerWindows>(this, *windows_);
+    ticker_windows_ = std::make_shared<LinkTickerWindows>(*windows_);
     auto screen_lock = std::make_shared<ScreenLock>();
     lock_watch_ = std::make_unique<LockWatch>(screen_lock);
     sleep_guard_ = std::make_unique<SleepGuard>([this] { flush_before_sleep(*phases_, phase_log_, now_unix()); },
@@ -284,15 +245,18 @@ void App::watch_exit_signals() {
 
 // The final exit event. The flush comes first and waits for nothing the
 // ticker does: a desktop kills a program a few seconds after asking it to
-// end. Then the ticker stops (its idle reading and the phase writer's
-// database wait are both short) and every settings store is saved once more.
+// end. Then the windows go, the ticker stops (its idle reading and the
+// phase writer's database wait are both short) and every settings store is
+// saved once more.
 void App::final_exit() {
     sleep_guard_.reset();
     lock_watch_.reset();
     full_screen_watch_.reset();
     do_not_disturb_watch_.reset();
+    display_watch_.reset();
     if (ticker_windows_) ticker_windows_->close();
     if (phases_) flush_final_phase(*phases_, phase_log_, now_unix());
+    if (windows_) windows_->close();
     if (ticker_) ticker_->stop();
     if (stores_) stores_->save_all();
 }
@@ -306,9 +270,8 @@ void App::watch_break_holds() {
          full_screen_watch_ ? "X11" : "not known here", do_not_disturb_watch_->follows_gnome() ? "yes" : "not here");
 }
 
-// Nothing can be shown any more, and GDK would end the process the moment
-// it reads the dead connection: the exit work runs now, as for quit_app, and
-// the program ends at once, saying why.
+// Nothing can be shown any more: the exit work runs now, as for quit_app,
+// and the program ends at once, saying why.
 void App::display_lost() {
     emit_log("display: the connection to the display is lost — writing the phase in progress and ending");
     final_exit();
@@ -318,7 +281,6 @@ void App::display_lost() {
 }  // namespace
 
 int run(std::vector<std::string> args, std::string website, std::chrono::seconds release_after) {
-    keep_gl_drivers_out();
     if (args.empty()) args.emplace_back("calmora");
     App app(std::move(args), std::move(website), release_after);
     return app.run();
