@@ -48,6 +48,7 @@ bool WindowLink::start() {
         return false;
     }
     process_ = std::move(*process);
+    heard_from_ = false;
     ++generation_;
     running_ = true;
     emit_log("window process: started");
@@ -85,14 +86,15 @@ void WindowLink::send(const Json& message) {
 }
 
 bool WindowLink::show(std::string_view label, std::string_view reason) {
-    if (!start()) return false;
-    send({{"type", "show"}, {"label", label}, {"reason", reason}});
-    return true;
+    return ask_for(label, {{"type", "show"}, {"label", label}, {"reason", reason}});
 }
 
-bool WindowLink::load(std::string_view label) {
+bool WindowLink::load(std::string_view label) { return ask_for(label, {{"type", "load"}, {"label", label}}); }
+
+bool WindowLink::ask_for(std::string_view label, const Json& command) {
     if (!start()) return false;
-    send({{"type", "load"}, {"label", label}});
+    asked_.insert_or_assign(std::string(label), command);
+    send(command);
     return true;
 }
 
@@ -119,6 +121,7 @@ void WindowLink::on_frame(const std::string& frame) {
         logf("window process: refused a message ({})", escape_outside_text(message.error()));
         return;
     }
+    heard_from_ = true;
     const auto& type = message->at("type").get_ref<const std::string&>();
     if (type == "call") {
         answer_later(*message);
@@ -126,6 +129,9 @@ void WindowLink::on_frame(const std::string& frame) {
         const auto& label = message->at("label").get_ref<const std::string&>();
         if (const auto place = place_from_json(message->at("place"))) places_[label] = *place;
         set_exists(label, true);
+        const auto asked = asked_.find(label);
+        if (asked != asked_.end() && (asked->second["type"] == "load" || message->at("shown").get<bool>()))
+            asked_.erase(asked);
     } else if (type == "gone") {
         set_exists(message->at("label").get<std::string>(), false);
     } else if (type == "chosen") {
@@ -160,12 +166,19 @@ void WindowLink::answer_later(const Json& call) {
         later, +[](gpointer data) { delete static_cast<LaterCall*>(data); });
 }
 
+// A process may end just as a window is asked of it (its windows had been
+// hidden long enough, or it crashed): a new one is asked again, unless the
+// one that ended never said a word, which a new one would not either.
 void WindowLink::on_ended(const std::string& how) {
     if (how == "exited with status 0")
         emit_log("window process: ended — every window had been hidden");
     else
         logf("window process: {} — the timer goes on; the next window needed starts a new one", how);
+    const bool ask_again = heard_from_;
     close();
+    auto asked = std::exchange(asked_, {});
+    if (!ask_again) return;
+    for (const auto& [label, command] : asked) ask_for(label, command);
 }
 
 void WindowLink::set_widget_view(bool enabled) { send({{"type", "widget_view"}, {"enabled", enabled}}); }

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -78,6 +79,7 @@ private:
     void on_ended(const std::string& how);
     void answer_later(const nlohmann::json& call);
     void set_exists(const std::string& label, bool exists);
+    bool ask_for(std::string_view label, const nlohmann::json& command);
     static int on_ping(void* self);
 
     Options options_;
@@ -86,6 +88,10 @@ private:
     std::unique_ptr<WindowProcess> process_;
     uint64_t generation_ = 0;  // one more for each process started
     WindowPlaces places_;
+    // What was asked of windows the process has not said it made or showed
+    // yet: asked again of the next process should this one end first.
+    std::map<std::string, nlohmann::json, std::less<>> asked_;
+    bool heard_from_ = false;  // the process has said anything at all
     std::atomic<bool> running_ = false;
     mutable std::mutex exists_mutex_;
     std::set<std::string, std::less<>> exists_;

@@ -2,7 +2,9 @@
 """Stands in for the window process: speaks the frames on descriptor 3,
 writes each frame it reads to the file named first, one a line, and
 answers as the real one would. With "silent" as the second argument it
-answers no ping once it has shown a window."""
+answers no ping once it has shown a window; with "quits-first" the first
+window ever asked of it (by the file) meets a process that has just
+decided to end."""
 import json
 import os
 import struct
@@ -10,7 +12,8 @@ import sys
 
 channel = os.fdopen(3, "r+b", buffering=0)
 heard = open(sys.argv[1], "a", buffering=1)
-goes_silent = len(sys.argv) > 2 and sys.argv[2] == "silent"
+mode = sys.argv[2] if len(sys.argv) > 2 else ""
+goes_silent = mode == "silent"
 silent = False
 
 
@@ -40,6 +43,10 @@ while True:
     heard.write(frame + "\n")
     message = json.loads(frame)
     kind = message["type"]
+    if kind == "start" and mode == "quits-first":
+        send({"type": "log", "line": "ready"})
+    if kind == "show" and mode == "quits-first" and open(sys.argv[1]).read().count('"show"') == 1:
+        sys.exit(0)
     if kind == "ping" and not silent:
         send({"type": "pong", "seq": message["seq"]})
     elif kind == "show":

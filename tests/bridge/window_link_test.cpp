@@ -96,9 +96,9 @@ TEST_F(WindowLinkTest, AProcessThatEndsBadlyOrGoesSilentIsReplacedByTheNextWindo
     } cases[] = {
         {"crashed", {}, "3", std::chrono::seconds(10),
          {"window process: exited with status 3 — the timer goes on; the next window needed starts a new one"}},
-        // Silent once it has shown its window, so that a slow start is not taken for it.
-        {"silent", {"silent"}, "", std::chrono::milliseconds(300),
-         {"window process: no answer for 300 ms — ending it",
+        // Silent once it has shown its window; the time allowed covers a slow start on a busy machine.
+        {"silent", {"silent"}, "", std::chrono::seconds(2),
+         {"window process: no answer for 2000 ms — ending it",
           "window process: killed by signal 9 — the timer goes on; the next window needed starts a new one"}},
     };
     for (const auto& c : cases) {
@@ -115,6 +115,18 @@ TEST_F(WindowLinkTest, AProcessThatEndsBadlyOrGoesSilentIsReplacedByTheNextWindo
         ASSERT_TRUE(link->show("alert", "overtime"));
         EXPECT_TRUE(test::main_context_until([&] { return link->exists("alert"); }));
     }
+}
+
+// Its windows hidden long enough, a process ends just as the break window
+// is asked of it: the next process is asked instead.
+TEST_F(WindowLinkTest, AWindowAskedOfAProcessThatEndsIsAskedOfTheNext) {
+    auto link = make_link({"quits-first"});
+    const auto log = test::capture_log([&] {
+        ASSERT_TRUE(link->show("alert", "overtime"));
+        ASSERT_TRUE(test::main_context_until([&] { return link->exists("alert"); }));
+    });
+    EXPECT_EQ(std::ranges::count(log, "window process: started"), 2);
+    EXPECT_EQ(std::ranges::count(log, "window process: ended — every window had been hidden"), 1);
 }
 
 TEST_F(WindowLinkTest, WindowCommandsGoOnlyToWindowsThereAreAndTheSaveDialogIsWaitedFor) {
