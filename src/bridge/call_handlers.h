@@ -1,6 +1,6 @@
 #pragma once
 // The handlers behind the table of page calls, one per call; the table
-// has decoded their arguments, in its order, before they run. UI thread.
+// has decoded their arguments, in its order, before they run. The core's main thread.
 
 #include <string_view>
 

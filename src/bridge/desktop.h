@@ -1,6 +1,7 @@
 #pragma once
 // What page calls ask of the desktop: the windows, the program's end and
-// opening an address. The shell does it on the UI thread; tests record it.
+// opening an address. The core asks its window process for the windows and
+// opens addresses itself, on its main thread; tests record it.
 
 #include <array>
 #include <cstdint>

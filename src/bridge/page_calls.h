@@ -44,7 +44,7 @@ constexpr std::string_view page_of(std::string_view label) {
 using WindowSet = uint8_t;
 inline constexpr WindowSet kMain = 1, kAlert = 2, kUnsupported = 4;
 
-// What the calls work on. UI thread.
+// What the calls work on. The core's main thread.
 struct CallContext {
     SharedTimer& timer;
     StatsConnection& stats;

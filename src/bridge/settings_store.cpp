@@ -39,7 +39,7 @@ bool read_up_to(int fd, std::size_t limit, std::string& out) {
     return true;
 }
 
-// Only a regular file is read: a FIFO would block the UI thread in open()
+// Only a regular file is read: a FIFO would block the main thread in open()
 // or read(), and a device such as /dev/zero never ends.
 FileContents read_contents(const std::filesystem::path& path) {
     const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));

@@ -3,7 +3,7 @@
 // object per file in the application data folder ("settings.json" for the
 // main page). Nothing is saved automatically; the page saves after each
 // change and the program saves every loaded store once more at exit.
-// Used on the UI thread only.
+// Used on the core's main thread only.
 
 #include <nlohmann/json.hpp>
 

@@ -10,11 +10,11 @@
 #include "base/frame_channel.h"
 #include "base/gobject_ptr.h"
 #include "base/log.h"
+#include "base/main_thread.h"
 #include "bridge/window_messages.h"
 #include "shell/display_loss.h"
 #include "shell/main_window.h"
 #include "shell/program_windows.h"
-#include "base/main_thread.h"
 
 namespace calmora {
 
@@ -53,7 +53,7 @@ private:
 
 CoreLink* the_link = nullptr;  // where this process's log lines go
 
-// The core keeps the one log; a line logged off the UI thread goes there too.
+// The core keeps the one log; a line logged off the main thread goes there too.
 void log_to_core(std::string_view message) {
     run_on_main([line = std::string(message)] {
         if (the_link) the_link->send({{"type", "log"}, {"line", line}});

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <ctime>
 #include <fstream>
@@ -66,16 +67,30 @@ protected:
     }
 };
 
-TEST_F(WindowFaults, KilledWhileShownTheTimerGoesOnAndASecondLaunchBringsTheWindowBack) {
+// Killed with the main window shown, then again with it hidden (closed,
+// within the delay before the window process would end of itself).
+TEST_F(WindowFaults, KilledShownOrHiddenTheTimerGoesOnAndASecondLaunchBringsTheWindowBack) {
     const int64_t launched = now();
     CalmoraProcess* calmora = nullptr;
-    const pid_t windows = launched_with_main_window(calmora);
+    pid_t windows = launched_with_main_window(calmora);
     ASSERT_NE(windows, 0);
-    kill(windows, SIGKILL);
-    EXPECT_TRUE(calmora->logs(
-        "window process: killed by signal 9 — the timer goes on; the next window needed starts a new one"));
-    EXPECT_TRUE(wait_until_hidden("Calmora"));
-    second_launch_shows_the_main_window(windows, *calmora);
+    for (const bool shown : {true, false}) {
+        SCOPED_TRACE(shown ? "shown" : "hidden");
+        if (!shown) {
+            const auto main = wait_for_window("Calmora");
+            ASSERT_TRUE(main);
+            ASSERT_EQ(run_command({"wmctrl", "-i", "-c", main->id}), 0);
+        }
+        kill(windows, SIGKILL);
+        EXPECT_TRUE(wait_until_hidden("Calmora"));
+        EXPECT_TRUE(eventually([&] { return window_process_of(calmora->pid()) == 0; }, 10s, 50ms));
+        second_launch_shows_the_main_window(windows, *calmora);
+        windows = window_process_of(calmora->pid());
+    }
+    const auto log = calmora->log();
+    EXPECT_EQ(std::ranges::count(log, "window process: killed by signal 9 — the timer goes on; the next window "
+                                      "needed starts a new one"),
+              2);
     one_active_row_from(launched, *calmora);
 }
 

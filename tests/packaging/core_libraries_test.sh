@@ -11,5 +11,5 @@ if grep -E "$toolkit" <<<"$libraries"; then
   exit 1
 fi
 # The check itself: the window process's list does name them.
-ldd "$2" | grep -qE "$toolkit" || { echo "core libraries test: no toolkit found even in $2" >&2; exit 1; }
+grep -qE "$toolkit" <<<"$(ldd "$2")" || { echo "core libraries test: no toolkit found even in $2" >&2; exit 1; }
 echo "core libraries test: $(wc -l <<<"$libraries") libraries, none of a toolkit"
