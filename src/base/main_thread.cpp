@@ -4,15 +4,23 @@
 
 namespace calmora {
 
-void run_on_main(std::function<void()> task) {
-    auto* closure = new std::function<void()>(std::move(task));
-    g_main_context_invoke_full(
-        nullptr, G_PRIORITY_DEFAULT,
-        [](gpointer data) -> gboolean {
-            (*static_cast<std::function<void()>*>(data))();
-            return G_SOURCE_REMOVE;
-        },
-        closure, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+namespace {
+
+using Task = std::function<void()>;
+
+gboolean run_task(gpointer task) {
+    (*static_cast<Task*>(task))();
+    return G_SOURCE_REMOVE;
 }
+
+void delete_task(gpointer task) { delete static_cast<Task*>(task); }
+
+}  // namespace
+
+void run_on_main(Task task) {
+    g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, run_task, new Task(std::move(task)), delete_task);
+}
+
+void run_later(Task task) { g_idle_add_full(G_PRIORITY_DEFAULT, run_task, new Task(std::move(task)), delete_task); }
 
 }  // namespace calmora

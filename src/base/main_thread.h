@@ -11,4 +11,9 @@ namespace calmora {
 // in call order.
 void run_on_main(std::function<void()> task);
 
+// Runs `task` on a later turn of the main loop, never at once: for work that
+// waits in a nested loop (a save dialog, its answer) and must leave the
+// source that asked for it free meanwhile. Main thread.
+void run_later(std::function<void()> task);
+
 }  // namespace calmora

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "base/log.h"
+#include "base/main_thread.h"
 #include "base/outside_text.h"
 
 namespace calmora {
@@ -12,14 +13,6 @@ namespace calmora {
 namespace {
 
 using Json = nlohmann::json;
-
-// A page call answered on its own turn of the main loop: the export's save
-// dialog waits there for the window process's answer, which must be free to
-// arrive meanwhile.
-struct LaterCall {
-    std::weak_ptr<WindowLink*> link;
-    std::function<void(WindowLink&)> work;
-};
 
 }  // namespace
 
@@ -145,30 +138,24 @@ void WindowLink::on_frame(const std::string& frame) {
     }
 }
 
+// Each call is answered on its own turn of the main loop: the export's save
+// dialog waits there for the window process's answer, which must be free to
+// arrive meanwhile.
 void WindowLink::answer_later(const Json& call) {
-    const uint64_t generation = generation_;
-    auto* later = new LaterCall{self_, [call, generation](WindowLink& link) {
-        const auto reply = link.route_(call.at("label").get<std::string>(), call.at("uri").get<std::string>(),
+    run_later([link = std::weak_ptr(self_), call, generation = generation_] {
+        const auto alive = link.lock();
+        if (!alive) return;
+        WindowLink& self = **alive;
+        const auto reply = self.route_(call.at("label").get<std::string>(), call.at("uri").get<std::string>(),
                                        call.at("message").get<std::string>());
-        if (link.generation_ != generation) return;  // asked by a process that has gone
+        if (self.generation_ != generation) return;  // asked by a process that has gone
         Json answer = reply_json(reply);
         answer["type"] = "answer";
         answer["call"] = call.at("call");
-        link.send(answer);
-    }};
-    g_idle_add_full(
-        G_PRIORITY_DEFAULT,
-        +[](gpointer data) -> gboolean {
-            const auto& later = *static_cast<LaterCall*>(data);
-            if (const auto link = later.link.lock()) later.work(**link);
-            return G_SOURCE_REMOVE;
-        },
-        later, +[](gpointer data) { delete static_cast<LaterCall*>(data); });
+        self.send(answer);
+    });
 }
 
-// A process may end just as a window is asked of it (its windows had been
-// hidden long enough, or it crashed): a new one is asked again, unless the
-// one that ended never said a word, which a new one would not either.
 void WindowLink::on_ended(const std::string& how) {
     if (how == "exited with status 0")
         emit_log("window process: ended — every window had been hidden");

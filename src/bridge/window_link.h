@@ -69,9 +69,6 @@ public:
     void set_history_view(bool enabled) override;
     std::optional<std::filesystem::path> choose_export_path(const std::string& suggested) override;
 
-    // Where each window was when last heard of.
-    const WindowPlaces& places() const { return places_; }
-
 private:
     bool start();
     void send(const nlohmann::json& message);

@@ -166,22 +166,10 @@ void CoreLink::pass_on(std::string_view label, std::string_view uri, std::string
 // The save dialog waits for the person on its own turn of the main loop,
 // where the channel stays free: the core's questions meanwhile get answers.
 void CoreLink::choose_path(uint64_t request, std::string suggested) {
-    struct Ask {
-        CoreLink* link;
-        uint64_t request;
-        std::string suggested;
-    };
-    g_idle_add_full(
-        G_PRIORITY_DEFAULT,
-        +[](gpointer data) -> gboolean {
-            const auto& ask = *static_cast<Ask*>(data);
-            const auto path = ask.link->windows_->choose_export_path(ask.suggested);
-            ask.link->send({{"type", "chosen"},
-                            {"request", ask.request},
-                            {"path", path ? Json(path->string()) : Json(nullptr)}});
-            return G_SOURCE_REMOVE;
-        },
-        new Ask{this, request, std::move(suggested)}, +[](gpointer data) { delete static_cast<Ask*>(data); });
+    run_later([this, request, suggested = std::move(suggested)] {
+        const auto path = windows_->choose_export_path(suggested);
+        send({{"type", "chosen"}, {"request", request}, {"path", path ? Json(path->string()) : Json(nullptr)}});
+    });
 }
 
 constexpr const char* kTold = "calmora-told";

@@ -5,7 +5,6 @@
 
 #include <gtk/gtk.h>
 
-#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -50,10 +49,6 @@ public:
     void emit(std::string_view event, const std::string& payload_json, std::string_view key) {
         views_.emit(event, payload_json, key);
     }
-
-    // Any thread.
-    bool exists(std::string_view label) const { return windows_.exists(label); }
-    std::shared_ptr<const std::atomic<bool>> listening() const { return views_.listening(); }
 
     GtkWindow* find(std::string_view label) const { return windows_.find(label); }
 

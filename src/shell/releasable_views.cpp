@@ -40,7 +40,6 @@ ReleasableViews::~ReleasableViews() {
 
 WebViews& ReleasableViews::views() {
     if (!views_) views_ = std::make_unique<WebViews>(handler_, website_, automation_);
-    listening_->store(true);
     return *views_;
 }
 
@@ -119,7 +118,6 @@ void ReleasableViews::release_now() {
         if (GtkWidget* view = gtk_bin_get_child(GTK_BIN(window))) gtk_widget_destroy(view);
     }
     if (!automation_) views_.reset();
-    listening_->store(false);
     malloc_trim(0);  // what the views held goes back to the system, not to the heap's free lists
     if (released_) released_();
 }

@@ -10,7 +10,6 @@
 
 #include <gtk/gtk.h>
 
-#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -43,9 +42,6 @@ public:
     void restore(GtkWindow* window);
     // The pages' event delivery, to the views there are. UI thread.
     void emit(std::string_view event, const std::string& payload_json, std::string_view key);
-    // Whether there are views to deliver events to, for any thread: while
-    // released there is nothing to wake the UI thread for.
-    std::shared_ptr<const std::atomic<bool>> listening() const { return listening_; }
 
 private:
     void schedule_release();
@@ -59,7 +55,6 @@ private:
     std::chrono::seconds release_after_;
     std::function<void()> released_;
     std::unique_ptr<WebViews> views_;
-    std::shared_ptr<std::atomic<bool>> listening_ = std::make_shared<std::atomic<bool>>(false);
     guint release_source_ = 0;
     GObjectPtr<GCancellable> asking_{g_cancellable_new()};
 };
