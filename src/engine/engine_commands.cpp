@@ -1,6 +1,7 @@
 #include "engine/engine_commands.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "base/saturating.h"
 
@@ -41,6 +42,21 @@ void dismiss_overtime(SharedTimer& timer, int64_t now) {
 void set_hold_breaks(SharedTimer& timer, bool enabled) {
     std::lock_guard lock(timer.mutex);
     timer.hold_breaks = enabled;
+}
+
+void set_heads_up(SharedTimer& timer, bool enabled) {
+    std::lock_guard lock(timer.mutex);
+    timer.heads_up = enabled;
+}
+
+bool pause_reminders(SharedTimer& timer, int64_t until) {
+    std::lock_guard lock(timer.mutex);
+    return std::exchange(timer.state.paused_until, until) != until;
+}
+
+bool resume_reminders(SharedTimer& timer) {
+    std::lock_guard lock(timer.mutex);
+    return std::exchange(timer.state.paused_until, std::nullopt).has_value();
 }
 
 }  // namespace calmora

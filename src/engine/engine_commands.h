@@ -28,4 +28,13 @@ void dismiss_overtime(SharedTimer& timer, int64_t now);
 // Not Disturb.
 void set_hold_breaks(SharedTimer& timer, bool enabled);
 
+// Whether a notification comes a minute before a session runs out.
+void set_heads_up(SharedTimer& timer, bool enabled);
+
+// Holds the break window and the heads-up until the wall-clock second
+// `until`; the timer goes on. Resuming ends the pause at once. Each is
+// true when it changed anything.
+bool pause_reminders(SharedTimer& timer, int64_t until);
+bool resume_reminders(SharedTimer& timer);
+
 }  // namespace calmora

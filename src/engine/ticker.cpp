@@ -79,7 +79,7 @@ void PhaseTicker::tick(uint64_t idle_reading, std::optional<uint64_t> locked_for
     bool went_active_to_break;
     SleepSeen sleep;
     Snapshot snap;
-    bool dismissed, hold_breaks;
+    bool dismissed, hold_breaks, heads_up, pause_ended = false;
     std::optional<int64_t> snooze_until;
     std::vector<BreakWindowEvent> window_events;
     {
@@ -87,20 +87,54 @@ void PhaseTicker::tick(uint64_t idle_reading, std::optional<uint64_t> locked_for
         auto& state = timer_->state;
         sleep = apply_sleep(state, slept);
         went_active_to_break = step(state, reading);
+        if (state.paused_until && clock_() >= *state.paused_until) {
+            state.paused_until.reset();
+            pause_ended = true;
+        }
         snap = snapshot(state);
         dismissed = state.dismissed;
         snooze_until = state.snooze_until;
         window_events = std::exchange(timer_->window_events, {});
         hold_breaks = timer_->hold_breaks;
+        heads_up = timer_->heads_up;
     }
+    if (pause_ended) emit_log("pause: the pause has ended — reminders are back");
     const auto phase = logical_phase(snap);
     std::optional<int64_t> sleep_began;
     if (sleep.slept > 0) say_sleep(sleep, snap.idle_threshold);
     if (sleep.away) sleep_began = sat_sub(clock_(), static_cast<int64_t>(std::min<uint64_t>(slept, INT64_MAX)));
     if (const auto rows = log_phase_change(phase, sleep_began)) wait_until_stored(*rows);
-    const bool reminded = decide_break_window(went_active_to_break, snap, dismissed, snooze_until, hold_breaks);
+    const char* why = waits(hold_breaks, snap.paused_until.has_value());
+    const bool reminded = decide_break_window(went_active_to_break, snap, dismissed, snooze_until, why);
     log_window_events(std::move(window_events), phase, reminded);
+    decide_heads_up(snap, heads_up, why);
     windows_.emit_tick(snap.to_json(), phase);
+    show_status(snap);
+}
+
+void PhaseTicker::show_status(const Snapshot& snap) {
+    auto status = tray_status(snap, clock_());
+    if (status == status_) return;
+    status_ = status;
+    windows_.show_status(status);
+}
+
+// Once a session, as it enters its last minute; a session too short to
+// have a last minute of its own gets none.
+void PhaseTicker::decide_heads_up(const Snapshot& snap, bool wanted, const char* why) {
+    constexpr uint64_t kHeadsUpSecs = 60;
+    const bool focus = snap.phase == "active" && !snap.halted;
+    if (!focus || snap.remaining > kHeadsUpSecs) {
+        heads_up_armed_ = focus;
+        return;
+    }
+    if (!std::exchange(heads_up_armed_, false) || !wanted) return;
+    if (why) {
+        logf("heads-up: not sent — {}", why);
+        return;
+    }
+    emit_log("heads-up: a break is due in a minute");
+    windows_.heads_up();
 }
 
 // A break that follows a reminder in the same overtime is a break taken.
@@ -150,20 +184,25 @@ void PhaseTicker::wait_until_stored(uint64_t rows) {
     });
 }
 
-bool PhaseTicker::held(bool hold_breaks, const char* what) {
+const char* PhaseTicker::waits(bool hold_breaks, bool paused) const {
+    if (paused) return "reminders are paused";
     const auto source = hold_breaks && hold_ ? hold_->holding() : std::nullopt;
-    if (source && !said_held_) logf("{} — the break window waits: {}", what, hold_source_name(*source));
-    said_held_ = source.has_value();
+    return source ? hold_source_name(*source) : nullptr;
+}
+
+bool PhaseTicker::held(const char* why, const char* what) {
+    if (why && !said_held_) logf("{} — the break window waits: {}", what, why);
+    said_held_ = why != nullptr;
     return said_held_;
 }
 
-// Held, the window is not opened: the overtime reminder comes on the first
-// tick after the hold ends, a break's window not at all (the person is away).
+// Held or paused, the window is not opened: the overtime reminder comes on
+// the first tick after that ends, a break's window not at all (the person is away).
 bool PhaseTicker::decide_break_window(bool went_active_to_break, const Snapshot& snap, bool dismissed,
-                                      std::optional<int64_t> snooze_until, bool hold_breaks) {
+                                      std::optional<int64_t> snooze_until, const char* why) {
     const int64_t now = clock_();
     if (went_active_to_break && snap.on_break) {
-        if (held(hold_breaks, "break started")) return false;
+        if (held(why, "break started")) return false;
         emit_log("break started — opening break window");
         windows_.show_alert();
         return false;
@@ -177,7 +216,7 @@ bool PhaseTicker::decide_break_window(bool went_active_to_break, const Snapshot&
         if (timer_->state.snooze_until == snooze_until) timer_->state.snooze_until.reset();
     }
     if (windows_.window_exists("alert")) return false;
-    if (held(hold_breaks, "overtime")) return false;
+    if (held(why, "overtime")) return false;
     emit_log("overtime — opening break window");
     windows_.show_alert();
     return true;

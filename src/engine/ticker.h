@@ -18,6 +18,7 @@
 #include "engine/sleep_credit.h"
 #include "engine/sleep_watch.h"
 #include "engine/timer_state.h"
+#include "engine/tray_status.h"
 #include "idle/break_hold.h"
 
 namespace calmora {
@@ -31,6 +32,10 @@ public:
     virtual bool window_exists(std::string_view label) = 0;
     // `phase` is the snapshot's logical phase, for pages that only need its changes.
     virtual void emit_tick(const std::string& snapshot_json, const std::string& phase) = 0;
+    // The desktop notification a minute before a session runs out.
+    virtual void heads_up() = 0;
+    // What the tray icon shows; called when it changes.
+    virtual void show_status(const TrayStatus& status) = 0;
 };
 
 using Clock = std::function<int64_t()>;
@@ -57,10 +62,15 @@ private:
     std::optional<uint64_t> log_phase_change(const std::string& phase, std::optional<int64_t> sleep_began);
     void wait_until_stored(uint64_t rows);
     // True when it opened the window to remind of a break in overtime.
+    // `waits`: why the break window waits now, if it does.
     bool decide_break_window(bool went_away, const Snapshot& snap, bool dismissed,
-                             std::optional<int64_t> snooze_until, bool hold_breaks);
-    // Whether the desktop holds the break window now; said once a spell.
-    bool held(bool hold_breaks, const char* what);
+                             std::optional<int64_t> snooze_until, const char* waits);
+    // Whether the break window waits now; said once a spell.
+    bool held(const char* waits, const char* what);
+    // Why reminders wait now: the pause, or what the desktop holds; null when nothing does.
+    const char* waits(bool hold_breaks, bool paused) const;
+    void decide_heads_up(const Snapshot& snap, bool wanted, const char* waits);
+    void show_status(const Snapshot& snap);
     // Queues what happened to the break window for the phase writer.
     void log_window_events(std::vector<BreakWindowEvent> events, const std::string& phase, bool reminded);
 
@@ -76,6 +86,8 @@ private:
     bool reminded_ = false;  // the break window reminded in this overtime
     std::shared_ptr<const BreakHold> hold_;
     bool said_held_ = false;  // the log has said the break window waits
+    bool heads_up_armed_ = false;  // this session has not reached its last minute yet
+    std::optional<TrayStatus> status_;
 };
 
 }  // namespace calmora

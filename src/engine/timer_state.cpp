@@ -22,6 +22,7 @@ std::string Snapshot::to_json() const {
     j["breakElapsed"] = break_elapsed;
     j["onBreak"] = on_break;
     j["halted"] = halted;
+    j["pausedUntil"] = paused_until ? nlohmann::ordered_json(*paused_until) : nlohmann::ordered_json(nullptr);
     return j.dump();
 }
 
@@ -84,7 +85,8 @@ bool sleep_away(TimerState& s, uint64_t slept) {
 
 Snapshot snapshot(const TimerState& s) {
     return Snapshot{phase_text(s.phase), s.remaining, s.idle,          s.idle_secs, s.idle_threshold,
-                    s.active_secs,       s.overtime,  s.break_elapsed, s.on_break,  s.halted};
+                    s.active_secs,       s.overtime,  s.break_elapsed, s.on_break,  s.halted,
+                    s.paused_until};
 }
 
 std::string logical_phase(const Snapshot& snap) {

@@ -30,6 +30,8 @@ struct TimerState {
     bool on_break = false;
     bool dismissed = false;
     bool halted = false;  // no idle source works: the timer stands still
+    // Reminders are paused until this wall-clock second.
+    std::optional<int64_t> paused_until;
 };
 
 struct Snapshot {
@@ -43,6 +45,7 @@ struct Snapshot {
     uint64_t break_elapsed = 0;
     bool on_break = false;
     bool halted = false;
+    std::optional<int64_t> paused_until;
 
     // The members in the fixed order the pages rely on.
     std::string to_json() const;
@@ -57,6 +60,8 @@ struct SharedTimer {
     // The person's choice: the break window waits during full screen and
     // Do Not Disturb.
     bool hold_breaks = true;
+    // The person's choice: a notification a minute before a session runs out.
+    bool heads_up = true;
 };
 
 // One second of the phase rules; true exactly when it moved Active -> Break.

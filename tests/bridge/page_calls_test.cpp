@@ -107,11 +107,11 @@ TEST_F(CommandsTest, AcceptedCallsAndTheirAnswers) {
         std::string answer;
     } cases[] = {
         {"set_idle_threshold", R"({"idleSecs":0,"extra":"ignored"})",
-         R"({"phase":"active","remaining":2700,"idle":false,"idleSecs":0,"idleThreshold":5,"activeSecs":2700,"overtime":0,"breakElapsed":0,"onBreak":false,"halted":false})"},
+         R"({"phase":"active","remaining":2700,"idle":false,"idleSecs":0,"idleThreshold":5,"activeSecs":2700,"overtime":0,"breakElapsed":0,"onBreak":false,"halted":false,"pausedUntil":null})"},
         {"set_idle_threshold", R"({"idleSecs":18446744073709551615})",
-         R"({"phase":"active","remaining":2700,"idle":false,"idleSecs":0,"idleThreshold":18446744073709551615,"activeSecs":2700,"overtime":0,"breakElapsed":0,"onBreak":false,"halted":false})"},
+         R"({"phase":"active","remaining":2700,"idle":false,"idleSecs":0,"idleThreshold":18446744073709551615,"activeSecs":2700,"overtime":0,"breakElapsed":0,"onBreak":false,"halted":false,"pausedUntil":null})"},
         {"set_active_duration", R"({"activeMin":0})",
-         R"({"phase":"active","remaining":60,"idle":false,"idleSecs":0,"idleThreshold":18446744073709551615,"activeSecs":60,"overtime":0,"breakElapsed":0,"onBreak":false,"halted":false})"},
+         R"({"phase":"active","remaining":60,"idle":false,"idleSecs":0,"idleThreshold":18446744073709551615,"activeSecs":60,"overtime":0,"breakElapsed":0,"onBreak":false,"halted":false,"pausedUntil":null})"},
         {"snooze_overtime", R"({"minutes":-5})", "null"},
         {"snooze_overtime", R"({"minutes":-9223372036854775808})", "null"},
         {"dismiss_overtime", "{}", "null"},

@@ -36,6 +36,10 @@ struct RecordingWindows : TickerWindows {
         ticks.push_back(json);
         if (on_tick) on_tick();
     }
+    int heads_ups = 0;
+    std::vector<TrayStatus> statuses;
+    void heads_up() override { ++heads_ups; }
+    void show_status(const TrayStatus& status) override { statuses.push_back(status); }
 };
 
 class TickerTest : public ::testing::Test {
@@ -102,7 +106,7 @@ TEST_F(TickerTest, GoingAwayOpensTheWindowAndLogsTheActiveRow) {
     EXPECT_EQ(t.break_secs, 2);
     ASSERT_EQ(windows.ticks.size(), 4u);
     EXPECT_EQ(windows.ticks.back(),
-              R"({"phase":"active","remaining":2700,"idle":false,"idleSecs":0,"idleThreshold":10,"activeSecs":2700,"overtime":0,"breakElapsed":0,"onBreak":false,"halted":false})");
+              R"({"phase":"active","remaining":2700,"idle":false,"idleSecs":0,"idleThreshold":10,"activeSecs":2700,"overtime":0,"breakElapsed":0,"onBreak":false,"halted":false,"pausedUntil":null})");
 }
 
 // A page fetches today's totals as soon as it sees a new phase: by then the
@@ -190,6 +194,88 @@ TEST_F(TickerTest, AHoldKeepsTheBreakWindowBackUntilItEnds) {
     EXPECT_EQ(count("] hold: a full-screen window — the break window waits while it lasts\n"), 1u) << err;
     EXPECT_EQ(count("] hold: a full-screen window has ended\n"), 1u) << err;
     EXPECT_EQ(count("] break started — the break window waits: Do Not Disturb\n"), 1u) << err;
+}
+
+// A pause holds the break window whatever the hold setting says; when it
+// runs out in overtime the reminder comes on the next tick.
+TEST_F(TickerTest, APauseHoldsTheBreakWindowUntilItsEnd) {
+    start();
+    set_hold_breaks(*timer, false);
+    testing::internal::CaptureStderr();
+    pause_reminders(*timer, now + 6);
+    for (int i = 0; i < 5; ++i) tick(0);  // overtime from the third tick, paused
+    EXPECT_EQ(windows.alerts, 0);
+    EXPECT_EQ(json::parse(windows.ticks.back())["pausedUntil"], now + 1);
+    tick(0);  // the pause's end
+    EXPECT_EQ(windows.alerts, 1);
+    EXPECT_FALSE(timer->state.paused_until);
+    EXPECT_TRUE(json::parse(windows.ticks.back())["pausedUntil"].is_null());
+    windows.alert_open = false;
+    tick(50);  // a break: the window opens as always
+    EXPECT_EQ(windows.alerts, 2);
+    const auto err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("] overtime — the break window waits: reminders are paused\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("] pause: the pause has ended — reminders are back\n"), std::string::npos) << err;
+}
+
+struct HeadsUpCase {
+    const char* name;
+    bool wanted, paused, held;
+    int sent;
+};
+
+class HeadsUp : public TickerTest, public ::testing::WithParamInterface<HeadsUpCase> {};
+
+// Once a session, as its last minute begins: not when turned off, paused or held.
+TEST_P(HeadsUp, ComesOnceAsTheLastMinuteBegins) {
+    const auto& c = GetParam();
+    timer->state.remaining = 63;
+    set_heads_up(*timer, c.wanted);
+    if (c.paused) pause_reminders(*timer, now + 3600);
+    hold->set(HoldSource::FullScreen, c.held);
+    start(false);
+    testing::internal::CaptureStderr();
+    tick(0);
+    tick(0);
+    EXPECT_EQ(windows.heads_ups, 0);  // 61 s left
+    tick(0);
+    EXPECT_EQ(windows.heads_ups, c.sent);  // 60 s left
+    for (int i = 0; i < 70; ++i) tick(0);  // into overtime
+    EXPECT_EQ(windows.heads_ups, c.sent);
+    const auto err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.find("] heads-up: a break is due in a minute\n") != std::string::npos, c.sent == 1) << err;
+    tick(50);  // a break, then a new session: one more
+    tick(0);
+    timer->state.remaining = 61;
+    tick(0);
+    tick(0);
+    EXPECT_EQ(windows.heads_ups, 2 * c.sent);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HeadsUp,
+                         ::testing::Values(HeadsUpCase{"Wanted", true, false, false, 1},
+                                           HeadsUpCase{"TurnedOff", false, false, false, 0},
+                                           HeadsUpCase{"Paused", true, true, false, 0},
+                                           HeadsUpCase{"Held", true, false, true, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The tray hears of the time once a minute, and of each phase and pause at once.
+TEST_F(TickerTest, TheTrayHearsOfEachMinuteAndPhaseOnce) {
+    timer->state.remaining = 150;
+    start(false);
+    for (int i = 0; i < 150; ++i) tick(0);  // 2:29 left down to overtime
+    std::vector<std::string> titles;
+    for (const auto& status : windows.statuses) titles.push_back(status.title);
+    EXPECT_EQ(titles, (std::vector<std::string>{"Focus — 3 min left", "Focus — 2 min left", "Focus — 1 min left",
+                                                "Overtime — under 1 min"}));
+    EXPECT_EQ(windows.statuses.back().icon_name, "calmora-overtime-symbolic");
+    pause_reminders(*timer, now + 600);
+    tick(0);
+    EXPECT_EQ(windows.statuses.size(), 5u);
+    EXPECT_TRUE(windows.statuses.back().paused.starts_with("Reminders paused until ")) << windows.statuses.back().paused;
+    tick(50);
+    EXPECT_EQ(windows.statuses.back().title, "Break — under 1 min");
+    EXPECT_EQ(windows.statuses.back().icon_name, "calmora-break-symbolic");
 }
 
 // What happened to the break window reaches the log: each reminder, what

@@ -30,6 +30,8 @@ struct CountingWindows : TickerWindows {
         last_tick = json;  // read once the thread has ended
         ++ticks;
     }
+    void heads_up() override {}
+    void show_status(const TrayStatus&) override {}
     std::string last_tick;
 };
 

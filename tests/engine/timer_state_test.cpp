@@ -33,7 +33,7 @@ TimerState on_break(uint64_t elapsed = 3) {
 TEST(TimerState, InitialSnapshotJson) {
     EXPECT_EQ(snapshot(TimerState{}).to_json(),
               R"({"phase":"active","remaining":2700,"idle":false,"idleSecs":0,"idleThreshold":180,)"
-              R"("activeSecs":2700,"overtime":0,"breakElapsed":0,"onBreak":false,"halted":false})");
+              R"("activeSecs":2700,"overtime":0,"breakElapsed":0,"onBreak":false,"halted":false,"pausedUntil":null})");
 }
 
 struct Transition {
@@ -48,31 +48,31 @@ struct Transition {
 TEST(TimerState, TransitionTable) {
     const std::vector<Transition> cases = {
         {"active, away at exactly the threshold", active(), 10, true,
-         R"({"phase":"break","remaining":100,"idle":true,"idleSecs":10,"idleThreshold":10,"activeSecs":600,"overtime":0,"breakElapsed":0,"onBreak":true,"halted":false})",
+         R"({"phase":"break","remaining":100,"idle":true,"idleSecs":10,"idleThreshold":10,"activeSecs":600,"overtime":0,"breakElapsed":0,"onBreak":true,"halted":false,"pausedUntil":null})",
          "break"},
         {"active, one below the threshold counts down", active(), 9, false,
-         R"({"phase":"active","remaining":99,"idle":false,"idleSecs":9,"idleThreshold":10,"activeSecs":600,"overtime":0,"breakElapsed":0,"onBreak":false,"halted":false})",
+         R"({"phase":"active","remaining":99,"idle":false,"idleSecs":9,"idleThreshold":10,"activeSecs":600,"overtime":0,"breakElapsed":0,"onBreak":false,"halted":false,"pausedUntil":null})",
          "active"},
         {"active, remaining 2 counts down to 1", active(2), 0, false,
-         R"({"phase":"active","remaining":1,"idle":false,"idleSecs":0,"idleThreshold":10,"activeSecs":600,"overtime":0,"breakElapsed":0,"onBreak":false,"halted":false})",
+         R"({"phase":"active","remaining":1,"idle":false,"idleSecs":0,"idleThreshold":10,"activeSecs":600,"overtime":0,"breakElapsed":0,"onBreak":false,"halted":false,"pausedUntil":null})",
          "active"},
         {"active, remaining 1 runs out into overtime", active(1), 0, true,
-         R"({"phase":"break","remaining":0,"idle":false,"idleSecs":0,"idleThreshold":10,"activeSecs":600,"overtime":0,"breakElapsed":0,"onBreak":false,"halted":false})",
+         R"({"phase":"break","remaining":0,"idle":false,"idleSecs":0,"idleThreshold":10,"activeSecs":600,"overtime":0,"breakElapsed":0,"onBreak":false,"halted":false,"pausedUntil":null})",
          "overtime"},
         {"active, remaining 0 also runs out", active(0), 3, true,
-         R"({"phase":"break","remaining":0,"idle":false,"idleSecs":3,"idleThreshold":10,"activeSecs":600,"overtime":0,"breakElapsed":0,"onBreak":false,"halted":false})",
+         R"({"phase":"break","remaining":0,"idle":false,"idleSecs":3,"idleThreshold":10,"activeSecs":600,"overtime":0,"breakElapsed":0,"onBreak":false,"halted":false,"pausedUntil":null})",
          "overtime"},
         {"overtime, not away counts overtime", overtime(), 2, false,
-         R"({"phase":"break","remaining":0,"idle":false,"idleSecs":2,"idleThreshold":10,"activeSecs":600,"overtime":8,"breakElapsed":0,"onBreak":false,"halted":false})",
+         R"({"phase":"break","remaining":0,"idle":false,"idleSecs":2,"idleThreshold":10,"activeSecs":600,"overtime":8,"breakElapsed":0,"onBreak":false,"halted":false,"pausedUntil":null})",
          "overtime"},
         {"overtime, away becomes a break, first second counted", overtime(), 50, false,
-         R"({"phase":"break","remaining":0,"idle":true,"idleSecs":50,"idleThreshold":10,"activeSecs":600,"overtime":7,"breakElapsed":1,"onBreak":true,"halted":false})",
+         R"({"phase":"break","remaining":0,"idle":true,"idleSecs":50,"idleThreshold":10,"activeSecs":600,"overtime":7,"breakElapsed":1,"onBreak":true,"halted":false,"pausedUntil":null})",
          "break"},
         {"break, away counts the break", on_break(), 11, false,
-         R"({"phase":"break","remaining":42,"idle":true,"idleSecs":11,"idleThreshold":10,"activeSecs":600,"overtime":0,"breakElapsed":4,"onBreak":true,"halted":false})",
+         R"({"phase":"break","remaining":42,"idle":true,"idleSecs":11,"idleThreshold":10,"activeSecs":600,"overtime":0,"breakElapsed":4,"onBreak":true,"halted":false,"pausedUntil":null})",
          "break"},
         {"break, one active second starts a full session", on_break(100000), 0, false,
-         R"({"phase":"active","remaining":600,"idle":false,"idleSecs":0,"idleThreshold":10,"activeSecs":600,"overtime":0,"breakElapsed":0,"onBreak":false,"halted":false})",
+         R"({"phase":"active","remaining":600,"idle":false,"idleSecs":0,"idleThreshold":10,"activeSecs":600,"overtime":0,"breakElapsed":0,"onBreak":false,"halted":false,"pausedUntil":null})",
          "active"},
     };
     for (const auto& c : cases) {

@@ -1,0 +1,69 @@
+#include "engine/reminder_pause.h"
+
+#include <ctime>
+
+#include "base/saturating.h"
+
+namespace calmora {
+
+namespace {
+
+constexpr int kTomorrowHour = 5;
+
+std::tm local(int64_t t) {
+    const auto time = static_cast<std::time_t>(t);
+    std::tm tm{};
+    localtime_r(&time, &tm);
+    return tm;
+}
+
+std::string formatted(const std::tm& tm, const char* format) {
+    char text[64];
+    const size_t n = std::strftime(text, sizeof text, format, &tm);
+    return std::string(text, n);
+}
+
+// Days from the local date of `from` to that of `to`, counted by the
+// calendar rather than by 24-hour steps, so daylight saving cannot skew it.
+int days_between(const std::tm& from, const std::tm& to) {
+    std::tm a{}, b{};
+    a.tm_year = from.tm_year, a.tm_mon = from.tm_mon, a.tm_mday = from.tm_mday, a.tm_hour = 12;
+    b.tm_year = to.tm_year, b.tm_mon = to.tm_mon, b.tm_mday = to.tm_mday, b.tm_hour = 12;
+    return static_cast<int>((timegm(&b) - timegm(&a)) / 86400);
+}
+
+}  // namespace
+
+std::optional<PauseLength> pause_length_named(std::string_view name) {
+    for (size_t i = 0; i < kPauseLengthNames.size(); ++i) {
+        if (kPauseLengthNames[i] == name) return static_cast<PauseLength>(i);
+    }
+    return std::nullopt;
+}
+
+int64_t pause_end(PauseLength length, int64_t now) {
+    switch (length) {
+        case PauseLength::HalfHour: return sat_add<int64_t>(now, 30 * 60);
+        case PauseLength::Hour: return sat_add<int64_t>(now, 60 * 60);
+        case PauseLength::UntilTomorrow: break;
+    }
+    std::tm at = local(now);
+    if (at.tm_hour >= kTomorrowHour) ++at.tm_mday;  // mktime carries it into the month
+    at.tm_hour = kTomorrowHour;
+    at.tm_min = at.tm_sec = 0;
+    at.tm_isdst = -1;
+    const std::time_t end = std::mktime(&at);
+    // Where 05:00 does not exist that day, mktime's nearest time still lies ahead.
+    return end > now ? static_cast<int64_t>(end) : sat_add<int64_t>(now, 60 * 60);
+}
+
+std::string pause_end_text(int64_t until, int64_t now) {
+    const std::tm end = local(until);
+    switch (days_between(local(now), end)) {
+        case 0: return formatted(end, "%H:%M");
+        case 1: return formatted(end, "tomorrow %H:%M");
+        default: return formatted(end, "%Y-%m-%d %H:%M");
+    }
+}
+
+}  // namespace calmora
