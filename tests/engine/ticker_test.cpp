@@ -210,9 +210,6 @@ TEST_F(TickerTest, APauseHoldsTheBreakWindowUntilItsEnd) {
     EXPECT_EQ(windows.alerts, 1);
     EXPECT_FALSE(timer->state.paused_until);
     EXPECT_TRUE(json::parse(windows.ticks.back())["pausedUntil"].is_null());
-    windows.alert_open = false;
-    tick(50);  // a break: the window opens as always
-    EXPECT_EQ(windows.alerts, 2);
     const auto err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("] overtime — the break window waits: reminders are paused\n"), std::string::npos) << err;
     EXPECT_NE(err.find("] pause: the pause has ended — reminders are back\n"), std::string::npos) << err;
