@@ -27,6 +27,8 @@ struct NoWindows : TickerWindows {
     void show_unsupported() override {}
     bool window_exists(std::string_view) override { return false; }
     void emit_tick(const std::string&, const std::string&) override {}
+    void heads_up() override {}
+    void show_status(const TrayStatus&) override {}
 };
 
 std::shared_ptr<SharedTimer> session_timer() {

@@ -49,3 +49,17 @@ export function showText(element, text) {
   element.textContent = text;
   if (selected) selection.selectAllChildren(element);
 }
+
+const two = (n) => String(n).padStart(2, "0");
+
+// A pause's end as a person reads it, in local time: "14:30", "tomorrow
+// 05:00", or the date for anything further off.
+export function pauseEndText(untilSecs, now = new Date()) {
+  const end = new Date(untilSecs * 1000);
+  const time = `${two(end.getHours())}:${two(end.getMinutes())}`;
+  const day = (date) => Date.UTC(date.getFullYear(), date.getMonth(), date.getDate());
+  const days = Math.round((day(end) - day(now)) / 86_400_000);
+  if (days === 0) return time;
+  if (days === 1) return `tomorrow ${time}`;
+  return `${end.getFullYear()}-${two(end.getMonth() + 1)}-${two(end.getDate())} ${time}`;
+}

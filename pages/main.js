@@ -5,7 +5,8 @@ import { wrapTab } from "./focus.js";
 import { hideHistory, installHistory, showHistory } from "./history.js";
 import { settingsFile } from "./settings_file.js";
 import { log, logFailure } from "./page_log.js";
-import { HOLD_BREAKS_KEY, settingsOverlay } from "./settings_overlay.js";
+import { pauseControl } from "./pause.js";
+import { HEADS_UP_KEY, HOLD_BREAKS_KEY, settingsOverlay } from "./settings_overlay.js";
 import { dragByTitleBar } from "./title_bar.js";
 import { updateCheck } from "./update_check.js";
 
@@ -16,6 +17,7 @@ const CIRCUMFERENCE = 2 * Math.PI * Number(ring.getAttribute("r"));
 const file = settingsFile(invoke);
 const settings = settingsOverlay({ file, invoke, log });
 const update = updateCheck({ file, invoke, log });
+const pause = pauseControl({ invoke, render: (snap) => render(snap), log });
 let installedVersion = "";
 let lastPhase = null;
 let finishedScreenTime = 0;
@@ -37,6 +39,7 @@ function renderStopped() {
 }
 
 function render(snap) {
+  pause.show(snap.pausedUntil);
   if (snap.halted) {
     renderStopped();
     return;
@@ -133,6 +136,9 @@ function onKey(event) {
   if ((event.ctrlKey || event.metaKey) && event.key.toLowerCase() === "q") {
     event.preventDefault();
     invoke("quit_app").catch(logFailure("quitting"));
+  } else if (event.key === "Escape" && pause.menuShown) {
+    event.preventDefault();
+    pause.closeMenu();
   } else if (event.key === "Escape" && settings.isShown) {
     event.preventDefault();
     settings.close();
@@ -162,6 +168,13 @@ function installHandlers() {
     });
   }
   document.addEventListener("keydown", onKey);
+  // The tray menu's Settings: the core shows the window, then asks for the
+  // overlay, over the timer's own view.
+  listen("open_settings", () => {
+    if (document.body.dataset.view === "history") setHistoryView(false);
+    else if (document.body.dataset.view === "widget") setWidgetView(false);
+    settings.open().catch(logFailure("opening the settings"));
+  });
   installHistory(() => setHistoryView(false));
   wrapTab();
   dragByTitleBar(invoke);
@@ -189,6 +202,7 @@ async function startUp() {
   await invoke("set_active_duration", { activeMin });
   await invoke("set_idle_threshold", { idleSecs });
   await invoke("set_hold_breaks", { enabled: await file.flag(HOLD_BREAKS_KEY, true) });
+  await invoke("set_heads_up", { enabled: await file.flag(HEADS_UP_KEY, true) });
   render(await invoke("get_state"));
   pageDrawn();
   await pin(await file.flag("alwaysOnTop", false), false);

@@ -9,6 +9,8 @@ const DEFAULT_IDLE_MIN = 3;
 // Whether the break window waits during full screen and Do Not Disturb; on
 // when the file does not say.
 export const HOLD_BREAKS_KEY = "holdBreaks";
+// Whether a notification comes a minute before a break; on when the file does not say.
+export const HEADS_UP_KEY = "headsUp";
 
 // A field's whole number from its leading digits ("2.7" is 2, "1e3" is 1);
 // no digits or 0 give the fallback, then the result is clamped.
@@ -33,6 +35,7 @@ export function settingsOverlay({ file, invoke, log, doc = document }) {
     background: $("start-background"),
     telemetry: $("telemetry"),
     holdBreaks: $("hold-breaks"),
+    headsUp: $("heads-up"),
   };
   const dialog = modal(overlay, doc);
   let opening = null;
@@ -57,6 +60,7 @@ export function settingsOverlay({ file, invoke, log, doc = document }) {
       background: await file.flag("startInBackground", false),
       telemetry: await file.flag("telemetryEnabled", true),
       holdBreaks: await file.flag(HOLD_BREAKS_KEY, true),
+      headsUp: await file.flag(HEADS_UP_KEY, true),
     };
     fields.active.value = String(activeMin);
     fields.idle.value = String(idleMin);
@@ -64,6 +68,7 @@ export function settingsOverlay({ file, invoke, log, doc = document }) {
     fields.background.checked = values.background;
     fields.telemetry.checked = values.telemetry;
     fields.holdBreaks.checked = values.holdBreaks;
+    fields.headsUp.checked = values.headsUp;
     opening = values;
     overlay.hidden = false;
     dialog.opened();
@@ -90,6 +95,10 @@ export function settingsOverlay({ file, invoke, log, doc = document }) {
     if (fields.holdBreaks.checked !== opening.holdBreaks) {
       await file.set(HOLD_BREAKS_KEY, fields.holdBreaks.checked);
       await invoke("set_hold_breaks", { enabled: fields.holdBreaks.checked });
+    }
+    if (fields.headsUp.checked !== opening.headsUp) {
+      await file.set(HEADS_UP_KEY, fields.headsUp.checked);
+      await invoke("set_heads_up", { enabled: fields.headsUp.checked });
     }
     await file.save();
     if (fields.autostart.checked !== opening.autostart) {

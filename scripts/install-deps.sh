@@ -10,6 +10,8 @@ packages=(
   libx11-dev libxss-dev libxcb1-dev libxcb-sync-dev
   libwayland-dev wayland-protocols libwayland-bin
   nlohmann-json3-dev libglib2.0-dev libglib2.0-dev-bin
+  # the tray icon's menu over com.canonical.dbusmenu, GLib only
+  libdbusmenu-glib-dev
   # the icon's PNG sizes are drawn from its SVG
   librsvg2-bin
   # the Debian package: dpkg-shlibdeps works out its dependencies

@@ -5,6 +5,7 @@
 #include "base/clock.h"
 #include "base/log.h"
 #include "bridge/call_handlers.h"
+#include "bridge/kept_pause.h"
 #include "engine/engine_commands.h"
 
 namespace calmora::handlers {
@@ -37,6 +38,24 @@ CallReply dismiss_overtime(const CallArgs&, CallContext& ctx, std::string_view) 
 CallReply set_hold_breaks(const CallArgs& args, CallContext& ctx, std::string_view) {
     calmora::set_hold_breaks(ctx.timer, args.at<bool>(0));
     return answer(nullptr);
+}
+
+CallReply set_heads_up(const CallArgs& args, CallContext& ctx, std::string_view) {
+    calmora::set_heads_up(ctx.timer, args.at<bool>(0));
+    return answer(nullptr);
+}
+
+// Answers with the state, which shows the pause.
+CallReply pause_reminders(const CallArgs& args, CallContext& ctx, std::string_view) {
+    const auto length = pause_length_named(args.at<std::string>(0));
+    if (!length) return reply::failure("unknown pause length");
+    pause_and_keep(ctx.timer, ctx.stores, *length, now_unix());
+    return reply::resolved(calmora::get_state(ctx.timer).to_json());
+}
+
+CallReply resume_reminders(const CallArgs&, CallContext& ctx, std::string_view) {
+    resume_and_keep(ctx.timer, ctx.stores);
+    return reply::resolved(calmora::get_state(ctx.timer).to_json());
 }
 
 CallReply get_stats(const CallArgs& args, CallContext& ctx, std::string_view) {

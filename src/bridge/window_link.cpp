@@ -29,6 +29,7 @@ void WindowLink::close() {
     running_ = false;
     std::lock_guard lock(exists_mutex_);
     exists_.clear();
+    shown_.clear();
 }
 
 bool WindowLink::start() {
@@ -95,17 +96,39 @@ void WindowLink::emit(std::string_view event, const std::string& payload_json, s
     send({{"type", "event"}, {"name", event}, {"payload", payload_json}, {"key", key}});
 }
 
+bool WindowLink::show_then_emit(std::string_view label, std::string_view reason, std::string_view event) {
+    if (shown(label)) {
+        emit(event, "null", "");
+        return true;
+    }
+    emit_when_shown_.insert_or_assign(std::string(label), std::string(event));
+    return show(label, reason);
+}
+
 bool WindowLink::exists(std::string_view label) const {
     std::lock_guard lock(exists_mutex_);
     return exists_.contains(label);
 }
 
-void WindowLink::set_exists(const std::string& label, bool exists) {
+bool WindowLink::shown(std::string_view label) const {
     std::lock_guard lock(exists_mutex_);
-    if (exists)
-        exists_.insert(label);
-    else
-        exists_.erase(label);
+    return shown_.contains(label);
+}
+
+void WindowLink::set_exists(const std::string& label, bool exists, bool shown) {
+    {
+        std::lock_guard lock(exists_mutex_);
+        if (exists)
+            exists_.insert(label);
+        else
+            exists_.erase(label);
+        if (shown)
+            shown_.insert(label);
+        else
+            shown_.erase(label);
+    }
+    const auto waiting = shown ? emit_when_shown_.extract(label) : decltype(emit_when_shown_)::node_type{};
+    if (waiting) emit(waiting.mapped(), "null", "");
 }
 
 void WindowLink::on_frame(const std::string& frame) {
@@ -121,12 +144,12 @@ void WindowLink::on_frame(const std::string& frame) {
     } else if (type == "window") {
         const auto& label = message->at("label").get_ref<const std::string&>();
         if (const auto place = place_from_json(message->at("place"))) places_[label] = *place;
-        set_exists(label, true);
+        set_exists(label, true, message->at("shown").get<bool>());
         const auto asked = asked_.find(label);
         if (asked != asked_.end() && (asked->second["type"] == "load" || message->at("shown").get<bool>()))
             asked_.erase(asked);
     } else if (type == "gone") {
-        set_exists(message->at("label").get<std::string>(), false);
+        set_exists(message->at("label").get<std::string>(), false, false);
     } else if (type == "chosen") {
         if (message->at("request").get<uint64_t>() != next_request_) return;
         const auto& path = message->at("path");
@@ -164,7 +187,10 @@ void WindowLink::on_ended(const std::string& how) {
     const bool ask_again = heard_from_;
     close();
     auto asked = std::exchange(asked_, {});
-    if (!ask_again) return;
+    if (!ask_again) {
+        emit_when_shown_.clear();  // no window comes to hear them
+        return;
+    }
     for (const auto& [label, command] : asked) ask_for(label, command);
 }
 

@@ -53,11 +53,15 @@ public:
     bool load(std::string_view label);
     // The pages' event delivery, when there are pages.
     void emit(std::string_view event, const std::string& payload_json, std::string_view key);
+    // Shows the window labelled `label`, then tells its page `event`: at
+    // once when it is shown already, else once it is, when its page listens.
+    bool show_then_emit(std::string_view label, std::string_view reason, std::string_view event);
     // Ends the window process, for the program's end.
     void close();
 
     // Any thread.
     bool exists(std::string_view label) const;
+    bool shown(std::string_view label) const;
     bool running() const { return running_.load(); }
 
     void set_widget_view(bool enabled) override;
@@ -75,7 +79,7 @@ private:
     void on_frame(const std::string& frame);
     void on_ended(const std::string& how);
     void answer_later(const nlohmann::json& call);
-    void set_exists(const std::string& label, bool exists);
+    void set_exists(const std::string& label, bool exists, bool shown);
     bool ask_for(std::string_view label, const nlohmann::json& command);
     static int on_ping(void* self);
 
@@ -91,7 +95,9 @@ private:
     bool heard_from_ = false;  // the process has said anything at all
     std::atomic<bool> running_ = false;
     mutable std::mutex exists_mutex_;
-    std::set<std::string, std::less<>> exists_;
+    std::set<std::string, std::less<>> exists_, shown_;
+    // Events for windows not shown yet, by label.
+    std::map<std::string, std::string, std::less<>> emit_when_shown_;
     // The question the process has not answered yet, if any.
     uint64_t ping_sent_ = 0, pong_seen_ = 0;
     int64_t ping_sent_at_ = 0;

@@ -17,10 +17,13 @@
 #include "base/outside_text.h"
 #include "base/private_dir.h"
 #include "bridge/bridge.h"
+#include "bridge/kept_pause.h"
 #include "bridge/settings_store.h"
 #include "bridge/window_link.h"
+#include "core/icon_theme_dir.h"
 #include "core/window_executable.h"
 #include "db/stats.h"
+#include "engine/engine_commands.h"
 #include "engine/environment.h"
 #include "engine/instance_lock.h"
 #include "engine/phase_flush.h"
@@ -30,6 +33,8 @@
 #include "idle/do_not_disturb_watch.h"
 #include "idle/full_screen_watch.h"
 #include "idle/lock_watch.h"
+#include "tray/status_notifier_item.h"
+#include "tray/tray_menu.h"
 
 namespace calmora {
 
@@ -37,35 +42,47 @@ namespace {
 
 class App;
 
-// The ticker's way to the windows. Its window work and events go to the
-// main thread, where they do nothing once the program has closed the link
-// at exit.
+// The ticker's way to the windows, the tray icon and the heads-up. Its
+// work goes to the main thread, where it does nothing once the program has
+// closed it at exit.
 class LinkTickerWindows : public TickerWindows, public std::enable_shared_from_this<LinkTickerWindows> {
 public:
-    explicit LinkTickerWindows(WindowLink& link) : link_(&link) {}
-    void close() { link_ = nullptr; }  // main thread
+    struct Desk {
+        WindowLink& link;
+        std::function<void()> heads_up;
+        std::function<void(const TrayStatus&)> show_status;
+    };
+    explicit LinkTickerWindows(Desk desk) : link_(desk.link), desk_(std::make_unique<Desk>(std::move(desk))) {}
+    void close() { desk_.reset(); }  // main thread
 
     void show_alert() override {
-        post([](WindowLink& link) { link.show("alert", "break window"); });
+        post([](Desk& desk) { desk.link.show("alert", "break window"); });
     }
     void show_unsupported() override {
-        post([](WindowLink& link) { link.show("unsupported", "unsupported system"); });
+        post([](Desk& desk) { desk.link.show("unsupported", "unsupported system"); });
     }
-    bool window_exists(std::string_view label) override { return link_ && link_->exists(label); }
+    bool window_exists(std::string_view label) override { return link_.exists(label); }
     // With no window process no page listens: a page loaded again asks for the state itself.
     void emit_tick(const std::string& snapshot_json, const std::string& phase) override {
-        if (!link_ || !link_->running()) return;
-        post([snapshot_json, phase](WindowLink& link) { link.emit("tick", snapshot_json, phase); });
+        if (!link_.running()) return;
+        post([snapshot_json, phase](Desk& desk) { desk.link.emit("tick", snapshot_json, phase); });
+    }
+    void heads_up() override {
+        post([](Desk& desk) { desk.heads_up(); });
+    }
+    void show_status(const TrayStatus& status) override {
+        post([status](Desk& desk) { desk.show_status(status); });
     }
 
 private:
-    void post(std::function<void(WindowLink&)> work) {
+    void post(std::function<void(Desk&)> work) {
         run_on_main([self = shared_from_this(), work = std::move(work)] {
-            if (self->link_) work(*self->link_);
+            if (self->desk_) work(*self->desk_);
         });
     }
 
-    WindowLink* link_;
+    WindowLink& link_;  // the ticker's own reads; the link outlives the ticker
+    std::unique_ptr<Desk> desk_;  // main thread
 };
 
 class App {
@@ -85,6 +102,12 @@ private:
     void open_stats_db();
     void watch_exit_signals();
     void watch_break_holds();
+    void add_actions();
+    void start_tray();
+    void show_tray_status(const TrayStatus& status);
+    void refresh_tray();
+    void toggle_main();
+    void send_heads_up();
 
     std::vector<std::string> args_;
     std::string website_;
@@ -112,6 +135,9 @@ private:
     std::unique_ptr<DoNotDisturbWatch> do_not_disturb_watch_;
     std::unique_ptr<SleepGuard> sleep_guard_;
     std::unique_ptr<DisplayWatch> display_watch_;
+    std::unique_ptr<TrayMenu> tray_menu_;
+    std::unique_ptr<StatusNotifierItem> tray_;
+    bool heads_up_out_ = false;  // the heads-up may still be on the screen
 };
 
 // Registration runs "startup" in the first copy, so the handlers come first.
@@ -205,7 +231,11 @@ void App::setup() {
     phases_ = std::make_shared<PhaseQueue>();
     phases_->current = {"active", now_unix(), std::nullopt};
     open_stats_db();
-    ticker_windows_ = std::make_shared<LinkTickerWindows>(*windows_);
+    restore_kept_pause(*timer_, *stores_, now_unix());
+    add_actions();
+    start_tray();
+    ticker_windows_ = std::make_shared<LinkTickerWindows>(LinkTickerWindows::Desk{
+        *windows_, [this] { send_heads_up(); }, [this](const TrayStatus& status) { show_tray_status(status); }});
     auto screen_lock = std::make_shared<ScreenLock>();
     lock_watch_ = std::make_unique<LockWatch>(screen_lock);
     sleep_guard_ = std::make_unique<SleepGuard>([this] { flush_before_sleep(*phases_, phase_log_, now_unix()); },
@@ -249,6 +279,8 @@ void App::watch_exit_signals() {
 // phase writer's database wait are both short) and every settings store is
 // saved once more.
 void App::final_exit() {
+    tray_.reset();
+    tray_menu_.reset();
     sleep_guard_.reset();
     lock_watch_.reset();
     full_screen_watch_.reset();
@@ -268,6 +300,69 @@ void App::watch_break_holds() {
     logf("hold: the break window waits during full screen ({}) and Do Not Disturb (GNOME's setting: {}; the "
          "notification server's: where it tells)",
          full_screen_watch_ ? "X11" : "not known here", do_not_disturb_watch_->follows_gnome() ? "yes" : "not here");
+}
+
+// What the heads-up's click asks for.
+void App::add_actions() {
+    g_autoptr(GSimpleAction) show_main = g_simple_action_new("show-main", nullptr);
+    g_signal_connect(show_main, "activate", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer self) {
+                         static_cast<App*>(self)->windows_->show("main", "heads-up clicked");
+                     }),
+                     this);
+    g_action_map_add_action(G_ACTION_MAP(app_.get()), G_ACTION(show_main));
+}
+
+// Without a session bus no panel could show the icon.
+void App::start_tray() {
+    GDBusConnection* bus = g_application_get_dbus_connection(app_.get());
+    if (!bus) return;
+    tray_menu_ = std::make_unique<TrayMenu>(TrayMenu::Actions{
+        .open = [this] { windows_->show("main", "tray menu"); },
+        .settings = [this] { windows_->show_then_emit("main", "tray menu: settings", "open_settings"); },
+        .resume =
+            [this] {
+                resume_and_keep(*timer_, *stores_);
+                refresh_tray();
+            },
+        .quit = [this] { g_application_quit(app_.get()); },
+        .pause =
+            [this](std::string_view length) {
+                pause_and_keep(*timer_, *stores_, *pause_length_named(length), now_unix());
+                refresh_tray();
+            },
+    });
+    tray_ = std::make_unique<StatusNotifierItem>(bus, icon_theme_dir().string(), TrayMenu::kPath,
+                                                 [this] { toggle_main(); });
+    refresh_tray();
+}
+
+void App::show_tray_status(const TrayStatus& status) {
+    if (tray_) tray_->show(status);
+    if (tray_menu_) tray_menu_->set_paused(!status.paused.empty());
+    // A heads-up left on the screen is stale once the session has ended.
+    if (heads_up_out_ && status.icon_name != "calmora-focus-symbolic") {
+        g_application_withdraw_notification(app_.get(), "heads-up");
+        heads_up_out_ = false;
+    }
+}
+
+void App::refresh_tray() { show_tray_status(tray_status(get_state(*timer_), now_unix())); }
+
+// The icon's click: the main window opens, or hides when it is shown.
+void App::toggle_main() {
+    if (windows_->shown("main"))
+        windows_->act_on_window("main", WindowAction::Hide);
+    else
+        windows_->show("main", "tray icon");
+}
+
+// Through the desktop's notification service (or the portal); no sound is asked for.
+void App::send_heads_up() {
+    if (!g_application_get_dbus_connection(app_.get())) return;
+    g_autoptr(GNotification) notification = g_notification_new("A break is due in a minute");
+    g_notification_set_default_action(notification, "app.show-main");
+    g_application_send_notification(app_.get(), "heads-up", notification);
+    heads_up_out_ = true;
 }
 
 // Nothing can be shown any more: the exit work runs now, as for quit_app,

@@ -24,7 +24,8 @@ public:
     std::vector<std::string> log() const;
     // The same without the watchers of the lock screen, sleep and what holds
     // the break window, whose lines come whenever their buses answer, and
-    // without the window process's comings and goings, among the start-up's own.
+    // without the window process's comings and goings and the tray's panel,
+    // among the start-up's own.
     std::vector<std::string> log_without_watchers() const;
     // Waits for `message` to be logged; false after `timeout`.
     bool logs(std::string_view message, std::chrono::milliseconds timeout = std::chrono::seconds(30)) const;

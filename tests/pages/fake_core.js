@@ -24,6 +24,7 @@ export function snapshot(fields = {}) {
     breakElapsed: 0,
     onBreak: false,
     halted: false,
+    pausedUntil: null,
     ...fields,
   };
 }
@@ -50,6 +51,9 @@ function fakeCore({ settings, loginEntry, failing, hanging, stats, history }) {
     stats,
     history: [...history],
     exportAnswer: null,
+    pausedUntil: null,
+    // What the core answers for each pause length, in Unix seconds.
+    pauseEnds: { halfHour: 1_800_000_000, hour: 1_800_001_800, tomorrow: 1_800_050_000 },
     calledAs: (name) => core.calls.filter(([cmd]) => cmd === name),
     names: () => core.calls.map(([cmd]) => cmd),
     logged: () => core.calledAs("log_line").map(([, { message }]) => message),
@@ -59,6 +63,15 @@ function fakeCore({ settings, loginEntry, failing, hanging, stats, history }) {
     set_active_duration: state,
     set_idle_threshold: state,
     set_hold_breaks: () => null,
+    set_heads_up: () => null,
+    pause_reminders: ({ length }) => {
+      core.pausedUntil = core.pauseEnds[length];
+      return snapshot({ pausedUntil: core.pausedUntil });
+    },
+    resume_reminders: () => {
+      core.pausedUntil = null;
+      return snapshot();
+    },
     get_state: state,
     set_always_on_top: () => null,
     get_version: () => "1.0.2",

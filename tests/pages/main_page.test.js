@@ -13,6 +13,8 @@ describe("start-up", () => {
       "set_idle_threshold",
       "plugin:store|get",
       "set_hold_breaks",
+      "plugin:store|get",
+      "set_heads_up",
       "get_state",
       "get_stats",
       "plugin:store|get",

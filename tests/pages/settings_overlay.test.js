@@ -19,6 +19,7 @@ const values = (page) => ({
   background: page.$("start-background").checked,
   telemetry: page.$("telemetry").checked,
   holdBreaks: page.$("hold-breaks").checked,
+  headsUp: page.$("heads-up").checked,
 });
 
 describe("opening", () => {
@@ -32,6 +33,7 @@ describe("opening", () => {
       background: false,
       telemetry: true,
       holdBreaks: true,
+      headsUp: true,
     });
   });
 
@@ -41,7 +43,7 @@ describe("opening", () => {
     [{ idleSecs: 150, holdBreaks: "yes" }, "45", "3", false, true, true],
   ])("stored %o shows %s min and %s idle minutes", async (settings, active, idle, background, telemetry, holdBreaks) => {
     const page = await openSettings({ settings });
-    expect(values(page)).toEqual({ active, idle, autostart: false, background, telemetry, holdBreaks });
+    expect(values(page)).toEqual({ active, idle, autostart: false, background, telemetry, holdBreaks, headsUp: true });
   });
 
   test("a failing login-entry query reads as off", async () => {
@@ -126,17 +128,21 @@ describe("saving", () => {
     expect(page.core.loginEntry).toBe(false);
   });
 
-  test("holding breaks is stored and handed to the timer; the start hands over the stored choice", async () => {
+  // Both default to on, and each goes to the timer at the start and when changed.
+  test.each([
+    ["hold-breaks", "holdBreaks", "set_hold_breaks"],
+    ["heads-up", "headsUp", "set_heads_up"],
+  ])("%s is stored and handed to the timer; the start hands over the stored choice", async (id, key, call) => {
     const page = await openSettings();
-    expect(page.core.calledAs("set_hold_breaks")).toEqual([]);
-    page.$("hold-breaks").checked = false;
+    expect(page.core.calledAs(call)).toEqual([]);
+    page.$(id).checked = false;
     await page.click("settings-close");
-    expect(page.core.saves.at(-1).holdBreaks).toBe(false);
-    expect(page.core.calledAs("set_hold_breaks").at(-1)[1]).toEqual({ enabled: false });
+    expect(page.core.saves.at(-1)[key]).toBe(false);
+    expect(page.core.calledAs(call).at(-1)[1]).toEqual({ enabled: false });
 
-    for (const [stored, handed] of [[undefined, true], [false, false], [true, true]]) {
-      const started = await loadMainPage({ settings: stored === undefined ? {} : { holdBreaks: stored } });
-      expect(started.core.calledAs("set_hold_breaks")).toEqual([["set_hold_breaks", { enabled: handed }]]);
+    for (const [stored, handed] of [[undefined, true], [false, false], [true, true], ["no", true]]) {
+      const started = await loadMainPage({ settings: stored === undefined ? {} : { [key]: stored } });
+      expect(started.core.calledAs(call)).toEqual([[call, { enabled: handed }]]);
     }
   });
 
