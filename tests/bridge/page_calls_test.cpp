@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/app_info.h"
+#include "base/clock.h"
 #include "bridge/bridge.h"
 #include "support/recording_desktop.h"
 #include "support/scoped_env.h"
@@ -129,6 +130,34 @@ TEST_F(CommandsTest, AcceptedCallsAndTheirAnswers) {
     }
     EXPECT_TRUE(timer.state.dismissed);
     EXPECT_EQ(desktop.calls, (std::vector<std::string>{"widget on", "top off", "quit"}));
+}
+
+// A pause answers with the state that shows it, and its end is in the
+// settings file; an unknown length is refused and changes nothing.
+TEST_F(CommandsTest, PauseAndResumeAnswerWithTheStateAndKeepTheEnd) {
+    const auto kept = [&] {
+        return nlohmann::json::parse(test::read_file(data.path() / "settings.json"))["pausedUntil"];
+    };
+    const int64_t before = now_unix();
+    auto reply = call("pause_reminders", R"({"length":"hour"})");
+    ASSERT_EQ(reply.kind, Kind::Resolved) << reply.payload;
+    const auto until = nlohmann::json::parse(reply.payload)["pausedUntil"];
+    EXPECT_GE(until.get<int64_t>(), before + 3600);
+    EXPECT_LE(until.get<int64_t>(), now_unix() + 3600);
+    EXPECT_EQ(kept(), until);
+
+    reply = call("pause_reminders", R"({"length":"forever"})");
+    EXPECT_EQ(reply.kind, Kind::Rejected);
+    EXPECT_EQ(reply.payload, R"("unknown pause length")");
+    EXPECT_EQ(timer.state.paused_until, until.get<int64_t>());
+
+    reply = call("resume_reminders");
+    EXPECT_TRUE(nlohmann::json::parse(reply.payload)["pausedUntil"].is_null());
+    EXPECT_FALSE(timer.state.paused_until);
+    EXPECT_TRUE(kept().is_null());
+
+    EXPECT_EQ(call("set_heads_up", R"({"enabled":false})").kind, Kind::Resolved);
+    EXPECT_FALSE(timer.heads_up);
 }
 
 TEST_F(CommandsTest, StatsErrorRejectsWithAJsonString) {

@@ -147,5 +147,29 @@ TEST_F(WindowLinkTest, WindowCommandsGoOnlyToWindowsThereAreAndTheSaveDialogIsWa
     EXPECT_FALSE(sent({{"type", "act"}, {"label", "alert"}, {"action", "Close"}}));
 }
 
+// The tray's Settings: a window not shown yet hears its event once it is
+// shown (its page listens by then); a shown one hears it at once.
+TEST_F(WindowLinkTest, AnEventForAWindowNotShownYetWaitsUntilItIs) {
+    auto link = make_link();
+    EXPECT_FALSE(link->shown("main"));
+    ASSERT_TRUE(link->show_then_emit("main", "tray menu: settings", "open_settings"));
+    ASSERT_TRUE(test::main_context_until([&] { return heard_type("event"); }));
+    EXPECT_TRUE(link->shown("main"));
+    ASSERT_TRUE(link->show_then_emit("main", "tray menu: settings", "open_settings"));
+    ASSERT_TRUE(test::main_context_until([&] {
+        const auto frames = heard();
+        return std::ranges::count(frames, Json("event"), [](const Json& frame) { return frame["type"]; }) == 2;
+    }));
+    std::vector<Json> commands;  // the pings and the answer to the page's call left out
+    for (const auto& frame : heard()) {
+        if (frame["type"] != "ping" && frame["type"] != "answer") commands.push_back(frame);
+    }
+    ASSERT_EQ(commands.size(), 4u);
+    EXPECT_EQ(commands[1]["type"], "show");
+    const Json event{{"type", "event"}, {"name", "open_settings"}, {"payload", "null"}, {"key", ""}};
+    EXPECT_EQ(commands[2], event);
+    EXPECT_EQ(commands[3], event);
+}
+
 }  // namespace
 }  // namespace calmora

@@ -35,7 +35,8 @@ DbusMock::DbusMock(std::string bus_address, const std::string& template_name, st
     if (!up) throw std::runtime_error("dbusmock template " + template_name + " did not come up");
 }
 
-std::string DbusMock::call(const std::string& path, const std::string& method, const std::vector<std::string>& args) {
+std::string DbusMock::call(const std::string& path, const std::string& method,
+                           const std::vector<std::string>& args) const {
     std::vector<std::string> argv = {"gdbus",         "call", "--address", address_, "--dest", name_,
                                      "--object-path", path,   "--method",  method};
     argv.insert(argv.end(), args.begin(), args.end());

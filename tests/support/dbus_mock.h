@@ -18,7 +18,8 @@ public:
 
     // Calls `method` (with its interface) on `path`; arguments in gdbus's
     // syntax. Answers gdbus's output; throws when the call fails.
-    std::string call(const std::string& path, const std::string& method, const std::vector<std::string>& args = {});
+    std::string call(const std::string& path, const std::string& method,
+                     const std::vector<std::string>& args = {}) const;
 
     // Has the mock emit a signal of `iface` from `path`; `args` is a GVariant array text such as "[<true>]".
     void emit(const std::string& path, const std::string& iface, const std::string& signal,
