@@ -100,6 +100,30 @@ protected:
     }
 };
 
+// A pause chosen in the title bar shows under the timer, is kept across a
+// restart, and ends with Resume.
+TEST_F(SecondRun, APauseFromTheTitleBarOutlivesARestartAndEndsWithResume) {
+    ASSERT_TRUE(main_page_loaded());
+    const auto note_shown = [&] { return driver().execute("return !document.getElementById('pause-note').hidden;"); };
+    EXPECT_EQ(note_shown(), false);
+    driver().click(driver().find("#pause-btn"));
+    driver().click(driver().find("[data-length='tomorrow']"));
+    ASSERT_TRUE(eventually([&] { return note_shown() == true; }));
+    EXPECT_TRUE(text_of("pause-text").starts_with("Reminders paused until ")) << text_of("pause-text");
+    const auto until = core_state()["pausedUntil"];
+    ASSERT_TRUE(until.is_number_integer());
+    EXPECT_EQ(json::parse(read_file(desktop_.data_dir() / "settings.json"))["pausedUntil"], until);
+
+    restart();
+    ASSERT_TRUE(main_page_loaded());
+    EXPECT_EQ(core_state()["pausedUntil"], until);
+    ASSERT_TRUE(eventually([&] { return note_shown() == true; }));
+    driver().click(driver().find("#resume-btn"));
+    ASSERT_TRUE(eventually([&] { return note_shown() == false; }));
+    EXPECT_TRUE(core_state()["pausedUntil"].is_null());
+    EXPECT_TRUE(json::parse(read_file(desktop_.data_dir() / "settings.json"))["pausedUntil"].is_null());
+}
+
 TEST_F(SecondRun, EscapeAndTheBackdropCloseTheOverlay) {
     ASSERT_TRUE(main_page_loaded());
     const auto window = wait_for_window("Calmora");

@@ -1,5 +1,5 @@
 // Screenshots of the real program under Xvfb, for people to look at: the
-// main page, a help bubble, the settings overlay, the widget view, the break
+// main page, a help bubble, the settings overlay, the pause, the widget view, the break
 // window in a break and in overtime, the update notice and the history.
 // scripts/screenshots.sh builds and runs this; the pictures
 // go to $CALMORA_SCREENSHOTS.
@@ -114,6 +114,12 @@ TEST_F(Screenshots, OfThePages) {
     driver().click(driver().find("#settings-btn"));
     shoot("settings");
     driver().click(driver().find("#settings-close"));
+    driver().click(driver().find("#pause-btn"));
+    shoot("pause-menu");
+    driver().click(driver().find("[data-length='hour']"));
+    ASSERT_TRUE(eventually([&] { return driver().execute("return document.body.dataset.paused;") == "true"; }));
+    shoot("paused");
+    driver().click(driver().find("#resume-btn"));  // the break window below needs the reminders
     driver().click(driver().find("#widget-btn"));
     ASSERT_TRUE(eventually([&] { return shown_window("Calmora") && shown_window("Calmora")->width == 300; },
                            kAppears, kLookAgain));
