@@ -13,6 +13,7 @@
 #include "app/page_test.h"
 #include "support/child_process.h"
 #include "support/temp_dir.h"
+#include "support/tray_host.h"
 
 namespace calmora::test {
 namespace {
@@ -122,6 +123,20 @@ TEST_F(SecondRun, APauseFromTheTitleBarOutlivesARestartAndEndsWithResume) {
     ASSERT_TRUE(eventually([&] { return note_shown() == false; }));
     EXPECT_TRUE(core_state()["pausedUntil"].is_null());
     EXPECT_TRUE(json::parse(read_file(desktop_.data_dir() / "settings.json"))["pausedUntil"].is_null());
+}
+
+// A panel that comes after the program gets its icon; the menu's Settings
+// brings the hidden main window back with the overlay open.
+TEST_F(SecondRun, TheTrayMenusSettingsBringsTheWindowBackWithTheOverlay) {
+    ASSERT_TRUE(main_page_loaded());
+    TrayHost panel(std::getenv("DBUS_SESSION_BUS_ADDRESS"));
+    ASSERT_TRUE(eventually([&] { return panel.item().has_value(); }, kAppears, std::chrono::milliseconds(100)));
+    EXPECT_FALSE(overlay_shown());
+    driver().click(driver().find("#close-btn"));
+    ASSERT_TRUE(wait_until_hidden("Calmora"));
+    panel.click("Settings");
+    ASSERT_TRUE(wait_for_window("Calmora"));
+    EXPECT_TRUE(eventually([&] { return overlay_shown(); }));
 }
 
 TEST_F(SecondRun, EscapeAndTheBackdropCloseTheOverlay) {
@@ -235,7 +250,7 @@ TEST_F(SecondRun, TheKeyboardStaysInTheOverlayWhileItIsOpen) {
     ASSERT_TRUE(eventually([&] { return overlay_shown(); }));
     EXPECT_TRUE(eventually([&] { return focused() == "overlay:active"; }));
     std::set<std::string> visited;
-    for (int press = 0; press < 12; ++press) {
+    for (int press = 0; press < 16; ++press) {
         const auto before = focused();
         ASSERT_TRUE(type_keys(*window, {"Tab"}));
         ASSERT_TRUE(eventually([&] { return focused() != before; })) << "Tab left the focus on " << before;

@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# The released state (every window hidden, the window process ended) with
+# and without a tray: no panel on the bus, then a panel's watcher that the
+# icon registers with. Memory, CPU and wake-ups of the process tree, and the
+# bus messages the program sends, over two minutes of each.
+#
+#   bash bench/tray_bench.sh          (after bash scripts/build.sh)
+#
+# Uses the tests' copy that releases after three seconds. SECS sets the
+# measured span (default 120). It takes about six minutes.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+build=${BUILD_DIR:-$here/../build}
+calmora=$build/calmora_quick_release
+probe=$build/bench/launch_probe
+watcher_template=$here/../tests/support/status_notifier_watcher.py
+secs=${SECS:-120}
+
+source "$here/lib/session.sh"
+source "$here/lib/process_tree.sh"
+source "$here/lib/program.sh"
+
+wait_for_log() { # text
+  for _ in $(seq 600); do grep -qF "$1" "$work/Calmora.log" && return 0; sleep 0.1; done
+  echo "never logged: $1" >&2
+  exit 1
+}
+
+# Released, then measured; with "panel", a watcher is on the bus first.
+# Sets pss, cpu_pct, switches_per_s and messages.
+measure() { # panel|none
+  local watcher="" monitor="" owner
+  if [ "$1" = panel ]; then
+    /usr/bin/python3 -m dbusmock --template "$watcher_template" >/dev/null 2>&1 &
+    watcher=$!
+    sleep 1
+  fi
+  settings_json='{"telemetryEnabled": false}' launch_calmora
+  [ "$1" = panel ] && wait_for_log "tray: the icon is in the panel"
+  wmctrl -c Calmora
+  wait_for_log "window process: ended — every window had been hidden"
+  sleep 10
+  owner=$(gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+    --method org.freedesktop.DBus.GetNameOwner com.calmora.app | sed -n "s/('\(.*\)',)/\1/p")
+  dbus-monitor --session "sender='$owner'" >"$work/bus.$1" 2>/dev/null &
+  monitor=$!
+  sleep 1
+  pss=$(tree_pss_kib "$program_pid")
+  measure_cpu "$secs"
+  kill "$monitor"
+  wait "$monitor" 2>/dev/null || true
+  messages=$(grep -cE '^(signal|method call|method return|error)' "$work/bus.$1" || true)
+  echo "$1: $(grep -E '^(signal|method call)' "$work/bus.$1" | sed 's/.*member=//' | sort | uniq -c | tr '\n' ';')" >&2
+  stop_program "$program_pid"
+  [ -n "$watcher" ] && { kill "$watcher"; wait "$watcher" 2>/dev/null || true; }
+  return 0
+}
+
+fresh_home "$work/home"
+session_start "$work"
+keep_active &
+mover_pid=$!
+
+measure none
+none_pss=$pss none_cpu=$cpu_pct none_switches=$switches_per_s none_messages=$messages
+measure panel
+
+echo
+echo "| figure, released, over $secs s | no panel | panel with the icon | target | met |"
+echo "|---|---|---|---|---|"
+awk -v a="$none_pss" -v b="$pss" 'BEGIN { printf "| PSS | %.1f MiB | %.1f MiB | ≤ 12 MiB | %s |\n", a / 1024, b / 1024, b <= 12 * 1024 ? "yes" : "no" }'
+awk -v a="$none_cpu" -v b="$cpu_pct" 'BEGIN { printf "| CPU | %s %% | %s %% | ≤ 0.05 %% | %s |\n", a, b, b <= 0.05 ? "yes" : "no" }'
+awk -v a="$none_switches" -v b="$switches_per_s" \
+  'BEGIN { printf "| wake-ups (voluntary switches/s) | %s | %s | no more than without a panel + 0.05 | %s |\n", a, b, b <= a + 0.05 ? "yes" : "no" }'
+awk -v a="$none_messages" -v b="$messages" -v s="$secs" \
+  'BEGIN { printf "| bus messages sent | %d | %d (%.1f a minute) | one change of the icon a minute | – |\n", a, b, b * 60 / s }'
