@@ -49,8 +49,11 @@ measure() { # panel|none
   measure_cpu "$secs"
   kill "$monitor"
   wait "$monitor" 2>/dev/null || true
-  messages=$(grep -cE '^(signal|method call|method return|error)' "$work/bus.$1" || true)
-  echo "$1: $(grep -E '^(signal|method call)' "$work/bus.$1" | sed 's/.*member=//' | sort | uniq -c | tr '\n' ';')" >&2
+  # The monitor's own NameAcquired and NameLost are not the program's.
+  grep -E '^(signal|method call|method return|error)' "$work/bus.$1" | grep -vE 'member=Name(Acquired|Lost)$' \
+    >"$work/sent.$1" || true
+  messages=$(wc -l <"$work/sent.$1")
+  echo "$1: $(sed 's/.*member=//' "$work/sent.$1" | sort | uniq -c | tr '\n' ';')" >&2
   stop_program "$program_pid"
   [ -n "$watcher" ] && { kill "$watcher"; wait "$watcher" 2>/dev/null || true; }
   return 0

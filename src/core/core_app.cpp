@@ -20,6 +20,7 @@
 #include "bridge/kept_pause.h"
 #include "bridge/settings_store.h"
 #include "bridge/window_link.h"
+#include "core/heads_up.h"
 #include "core/icon_theme_dir.h"
 #include "core/window_executable.h"
 #include "db/stats.h"
@@ -33,8 +34,7 @@
 #include "idle/do_not_disturb_watch.h"
 #include "idle/full_screen_watch.h"
 #include "idle/lock_watch.h"
-#include "tray/status_notifier_item.h"
-#include "tray/tray_menu.h"
+#include "tray/tray_icon.h"
 
 namespace calmora {
 
@@ -102,12 +102,10 @@ private:
     void open_stats_db();
     void watch_exit_signals();
     void watch_break_holds();
-    void add_actions();
     void start_tray();
-    void show_tray_status(const TrayStatus& status);
+    void show_status(const TrayStatus& status);
     void refresh_tray();
     void toggle_main();
-    void send_heads_up();
 
     std::vector<std::string> args_;
     std::string website_;
@@ -135,9 +133,8 @@ private:
     std::unique_ptr<DoNotDisturbWatch> do_not_disturb_watch_;
     std::unique_ptr<SleepGuard> sleep_guard_;
     std::unique_ptr<DisplayWatch> display_watch_;
-    std::unique_ptr<TrayMenu> tray_menu_;
-    std::unique_ptr<StatusNotifierItem> tray_;
-    bool heads_up_out_ = false;  // the heads-up may still be on the screen
+    std::unique_ptr<TrayIcon> tray_;
+    std::unique_ptr<HeadsUp> heads_up_;
 };
 
 // Registration runs "startup" in the first copy, so the handlers come first.
@@ -232,10 +229,10 @@ void App::setup() {
     phases_->current = {"active", now_unix(), std::nullopt};
     open_stats_db();
     restore_kept_pause(*timer_, *stores_, now_unix());
-    add_actions();
+    heads_up_ = std::make_unique<HeadsUp>(app_.get(), [this] { windows_->show("main", "heads-up clicked"); });
     start_tray();
     ticker_windows_ = std::make_shared<LinkTickerWindows>(LinkTickerWindows::Desk{
-        *windows_, [this] { send_heads_up(); }, [this](const TrayStatus& status) { show_tray_status(status); }});
+        *windows_, [this] { heads_up_->send(); }, [this](const TrayStatus& status) { show_status(status); }});
     auto screen_lock = std::make_shared<ScreenLock>();
     lock_watch_ = std::make_unique<LockWatch>(screen_lock);
     sleep_guard_ = std::make_unique<SleepGuard>([this] { flush_before_sleep(*phases_, phase_log_, now_unix()); },
@@ -280,7 +277,6 @@ void App::watch_exit_signals() {
 // saved once more.
 void App::final_exit() {
     tray_.reset();
-    tray_menu_.reset();
     sleep_guard_.reset();
     lock_watch_.reset();
     full_screen_watch_.reset();
@@ -302,51 +298,38 @@ void App::watch_break_holds() {
          full_screen_watch_ ? "X11" : "not known here", do_not_disturb_watch_->follows_gnome() ? "yes" : "not here");
 }
 
-// What the heads-up's click asks for.
-void App::add_actions() {
-    g_autoptr(GSimpleAction) show_main = g_simple_action_new("show-main", nullptr);
-    g_signal_connect(show_main, "activate", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer self) {
-                         static_cast<App*>(self)->windows_->show("main", "heads-up clicked");
-                     }),
-                     this);
-    g_action_map_add_action(G_ACTION_MAP(app_.get()), G_ACTION(show_main));
-}
-
 // Without a session bus no panel could show the icon.
 void App::start_tray() {
     GDBusConnection* bus = g_application_get_dbus_connection(app_.get());
     if (!bus) return;
-    tray_menu_ = std::make_unique<TrayMenu>(TrayMenu::Actions{
-        .open = [this] { windows_->show("main", "tray menu"); },
-        .settings = [this] { windows_->show_then_emit("main", "tray menu: settings", "open_settings"); },
-        .resume =
-            [this] {
-                resume_and_keep(*timer_, *stores_);
-                refresh_tray();
-            },
-        .quit = [this] { g_application_quit(app_.get()); },
-        .pause =
-            [this](std::string_view length) {
-                pause_and_keep(*timer_, *stores_, *pause_length_named(length), now_unix());
-                refresh_tray();
-            },
-    });
-    tray_ = std::make_unique<StatusNotifierItem>(bus, icon_theme_dir().string(), TrayMenu::kPath,
-                                                 [this] { toggle_main(); });
+    tray_ = std::make_unique<TrayIcon>(
+        bus, icon_theme_dir().string(),
+        TrayMenu::Actions{
+            .open = [this] { windows_->show("main", "tray menu"); },
+            .settings = [this] { windows_->show_then_emit("main", "tray menu: settings", "open_settings"); },
+            .resume =
+                [this] {
+                    resume_and_keep(*timer_, *stores_);
+                    refresh_tray();
+                },
+            .quit = [this] { g_application_quit(app_.get()); },
+            .pause =
+                [this](std::string_view length) {
+                    pause_and_keep(*timer_, *stores_, *pause_length_named(length), now_unix());
+                    refresh_tray();
+                },
+        },
+        [this] { toggle_main(); });
     refresh_tray();
 }
 
-void App::show_tray_status(const TrayStatus& status) {
+void App::show_status(const TrayStatus& status) {
     if (tray_) tray_->show(status);
-    if (tray_menu_) tray_menu_->set_paused(!status.paused.empty());
-    // A heads-up left on the screen is stale once the session has ended.
-    if (heads_up_out_ && status.icon_name != "calmora-focus-symbolic") {
-        g_application_withdraw_notification(app_.get(), "heads-up");
-        heads_up_out_ = false;
-    }
+    heads_up_->follow(status);
 }
 
-void App::refresh_tray() { show_tray_status(tray_status(get_state(*timer_), now_unix())); }
+// At once after the menu's own changes, rather than at the next tick.
+void App::refresh_tray() { show_status(tray_status(get_state(*timer_), now_unix())); }
 
 // The icon's click: the main window opens, or hides when it is shown.
 void App::toggle_main() {
@@ -354,15 +337,6 @@ void App::toggle_main() {
         windows_->act_on_window("main", WindowAction::Hide);
     else
         windows_->show("main", "tray icon");
-}
-
-// Through the desktop's notification service (or the portal); no sound is asked for.
-void App::send_heads_up() {
-    if (!g_application_get_dbus_connection(app_.get())) return;
-    g_autoptr(GNotification) notification = g_notification_new("A break is due in a minute");
-    g_notification_set_default_action(notification, "app.show-main");
-    g_application_send_notification(app_.get(), "heads-up", notification);
-    heads_up_out_ = true;
 }
 
 // Nothing can be shown any more: the exit work runs now, as for quit_app,

@@ -82,6 +82,7 @@ StatusNotifierItem::StatusNotifierItem(GDBusConnection* bus, std::string icon_th
         },
         +[](GDBusConnection*, const char*, gpointer data) {
             auto* self = static_cast<StatusNotifierItem*>(data);
+            self->registered_ = false;
             if (std::exchange(self->said_no_panel_, true)) return;
             emit_log("tray: no panel shows tray icons here (no StatusNotifierWatcher) — the icon waits for one");
         },
@@ -100,14 +101,15 @@ void StatusNotifierItem::register_with_watcher() {
     g_dbus_connection_call(
         bus_.get(), kWatcherName, kWatcherPath, kWatcherName, "RegisterStatusNotifierItem",
         g_variant_new("(s)", name_.c_str()), nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, cancellable_.get(),
-        +[](GObject* bus, GAsyncResult* result, gpointer) {
+        +[](GObject* bus, GAsyncResult* result, gpointer self) {
             g_autoptr(GError) error = nullptr;
             g_autoptr(GVariant) reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &error);
             if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;
+            static_cast<StatusNotifierItem*>(self)->registered_ = reply != nullptr;
             if (reply) emit_log("tray: the icon is in the panel");
             else logf("tray: the panel refused the icon ({})", escape_outside_text(error->message));
         },
-        nullptr);
+        this);
 }
 
 void StatusNotifierItem::show(const TrayStatus& status) {
@@ -120,8 +122,9 @@ void StatusNotifierItem::show(const TrayStatus& status) {
     signal("NewToolTip");
 }
 
+// Only a panel listens: without one the bus hears nothing.
 void StatusNotifierItem::signal(const char* name) {
-    if (!object_) return;
+    if (!registered_) return;
     g_dbus_connection_emit_signal(bus_.get(), nullptr, kItemPath, kItemInterface, name, nullptr, nullptr);
 }
 

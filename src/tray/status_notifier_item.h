@@ -45,6 +45,7 @@ private:
     TrayStatus status_;
     unsigned object_ = 0, owner_ = 0, watcher_ = 0;
     bool said_no_panel_ = false;
+    bool registered_ = false;  // a panel has the icon
     GObjectPtr<GCancellable> cancellable_{g_cancellable_new()};
 };
 

@@ -132,7 +132,10 @@ TEST_F(SecondRun, TheTrayMenusSettingsBringsTheWindowBackWithTheOverlay) {
     TrayHost panel(std::getenv("DBUS_SESSION_BUS_ADDRESS"));
     ASSERT_TRUE(eventually([&] { return panel.item().has_value(); }, kAppears, std::chrono::milliseconds(100)));
     EXPECT_FALSE(overlay_shown());
-    driver().click(driver().find("#close-btn"));
+    // Hidden by the window manager: the driver's own click would wait for the hidden page to draw.
+    const auto window = wait_for_window("Calmora");
+    ASSERT_TRUE(window);
+    ASSERT_EQ(run_command({"wmctrl", "-i", "-c", window->id}), 0);
     ASSERT_TRUE(wait_until_hidden("Calmora"));
     panel.click("Settings");
     ASSERT_TRUE(wait_for_window("Calmora"));

@@ -90,6 +90,8 @@ TEST_F(Tray, TheIconFollowsTheTimerAndItsMenuDoesWhatItSays) {
     // A minute before the break: the heads-up once, and the title's new minute.
     ASSERT_TRUE(calmora.logs("heads-up: a break is due in a minute", 90s));
     EXPECT_TRUE(eventually([&] { return heads_ups() == 1; }, kAppears, 100ms));
+    EXPECT_EQ(notifications_.call(kNotifications, "org.freedesktop.DBus.Mock.GetCalls").find("sound"),
+              std::string::npos);  // no sound asked for
     EXPECT_TRUE(tooltip_says("'Focus — 1 min left'"));
     panel_->activate();
     ASSERT_TRUE(wait_until_hidden("Calmora"));
