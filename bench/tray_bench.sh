@@ -71,9 +71,14 @@ measure panel
 echo
 echo "| figure, released, over $secs s | no panel | panel with the icon | target | met |"
 echo "|---|---|---|---|---|"
-awk -v a="$none_pss" -v b="$pss" 'BEGIN { printf "| PSS | %.1f MiB | %.1f MiB | ≤ 12 MiB | %s |\n", a / 1024, b / 1024, b <= 12 * 1024 ? "yes" : "no" }'
-awk -v a="$none_cpu" -v b="$cpu_pct" 'BEGIN { printf "| CPU | %s %% | %s %% | ≤ 0.05 %% | %s |\n", a, b, b <= 0.05 ? "yes" : "no" }'
-awk -v a="$none_switches" -v b="$switches_per_s" \
-  'BEGIN { printf "| wake-ups (voluntary switches/s) | %s | %s | no more than without a panel + 0.05 | %s |\n", a, b, b <= a + 0.05 ? "yes" : "no" }'
-awk -v a="$none_messages" -v b="$messages" -v s="$secs" \
-  'BEGIN { printf "| bus messages sent | %d | %d (%.1f a minute) | one change of the icon a minute | – |\n", a, b, b * 60 / s }'
+row_of() { # figure no-panel panel target met
+  printf '| %s | %s | %s | %s | %s |\n' "$@"
+}
+met() { awk "BEGIN { print ($1) ? \"yes\" : \"no\" }"; }
+mib1() { awk -v k="$1" 'BEGIN { printf "%.1f MiB", k / 1024 }'; }
+rate=$(awk -v b="$messages" -v s="$secs" 'BEGIN { printf "%.1f", b * 60 / s }')
+row_of PSS "$(mib1 "$none_pss")" "$(mib1 "$pss")" "≤ 12 MiB" "$(met "$pss <= 12 * 1024")"
+row_of CPU "$none_cpu %" "$cpu_pct %" "≤ 0.05 %" "$(met "$cpu_pct <= 0.05")"
+row_of "wake-ups (voluntary switches/s)" "$none_switches" "$switches_per_s" "no more than without a panel + 0.05" \
+  "$(met "$switches_per_s <= $none_switches + 0.05")"
+row_of "bus messages sent" "$none_messages" "$messages ($rate a minute)" "one change of the icon a minute" "–"

@@ -38,8 +38,12 @@ constexpr const char* kIntrospection = R"xml(
     <property name="Menu" type="o" access="read"/>
     <method name="ContextMenu"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
     <method name="Activate"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
-    <method name="SecondaryActivate"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
-    <method name="Scroll"><arg name="delta" type="i" direction="in"/><arg name="orientation" type="s" direction="in"/></method>
+    <method name="SecondaryActivate">
+      <arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/>
+    </method>
+    <method name="Scroll">
+      <arg name="delta" type="i" direction="in"/><arg name="orientation" type="s" direction="in"/>
+    </method>
     <signal name="NewTitle"/>
     <signal name="NewIcon"/>
     <signal name="NewAttentionIcon"/>
@@ -67,7 +71,8 @@ StatusNotifierItem::StatusNotifierItem(GDBusConnection* bus, std::string icon_th
       activate_(std::move(activate)) {
     static const GDBusInterfaceVTable vtable{on_method, on_property, nullptr, {}};
     g_autoptr(GError) error = nullptr;
-    object_ = g_dbus_connection_register_object(bus_.get(), kItemPath, interface_info(), &vtable, this, nullptr, &error);
+    object_ =
+        g_dbus_connection_register_object(bus_.get(), kItemPath, interface_info(), &vtable, this, nullptr, &error);
     if (!object_) {
         logf("tray: no icon ({})", escape_outside_text(error->message));
         return;
