@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/enum_named.h"
+
 namespace calmora {
 
 enum class WindowAction { Hide, Minimize, Close, ToggleMaximize, StartDragging };
@@ -25,15 +27,6 @@ enum class ResizeEdge : uint8_t { North, South, West, East, NorthWest, NorthEast
 // The edges by the names the pages use, in the order of ResizeEdge.
 inline constexpr std::array<std::string_view, 8> kResizeEdgeNames{
     "North", "South", "West", "East", "NorthWest", "NorthEast", "SouthWest", "SouthEast"};
-
-// The entry of `names` spelled `name`, as its enum; nothing for none.
-template <typename Enum, size_t N>
-std::optional<Enum> enum_named(const std::array<std::string_view, N>& names, std::string_view name) {
-    for (size_t i = 0; i < N; ++i) {
-        if (names[i] == name) return static_cast<Enum>(i);
-    }
-    return std::nullopt;
-}
 
 class Desktop {
 public:

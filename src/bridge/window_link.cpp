@@ -127,8 +127,8 @@ void WindowLink::set_exists(const std::string& label, bool exists, bool shown) {
         else
             shown_.erase(label);
     }
-    const auto waiting = shown ? emit_when_shown_.extract(label) : decltype(emit_when_shown_)::node_type{};
-    if (waiting) emit(waiting.mapped(), "null", "");
+    if (!shown) return;
+    if (const auto waiting = emit_when_shown_.extract(label)) emit(waiting.mapped(), "null", "");
 }
 
 void WindowLink::on_frame(const std::string& frame) {

@@ -49,9 +49,9 @@ void set_heads_up(SharedTimer& timer, bool enabled) {
     timer.heads_up = enabled;
 }
 
-bool pause_reminders(SharedTimer& timer, int64_t until) {
+void pause_reminders(SharedTimer& timer, int64_t until) {
     std::lock_guard lock(timer.mutex);
-    return std::exchange(timer.state.paused_until, until) != until;
+    timer.state.paused_until = until;
 }
 
 bool resume_reminders(SharedTimer& timer) {

@@ -32,9 +32,9 @@ void set_hold_breaks(SharedTimer& timer, bool enabled);
 void set_heads_up(SharedTimer& timer, bool enabled);
 
 // Holds the break window and the heads-up until the wall-clock second
-// `until`; the timer goes on. Resuming ends the pause at once. Each is
-// true when it changed anything.
-bool pause_reminders(SharedTimer& timer, int64_t until);
+// `until`; the timer goes on. Resuming ends the pause at once, true when
+// there was one.
+void pause_reminders(SharedTimer& timer, int64_t until);
 bool resume_reminders(SharedTimer& timer);
 
 }  // namespace calmora

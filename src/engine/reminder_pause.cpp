@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "base/enum_named.h"
 #include "base/saturating.h"
 
 namespace calmora {
@@ -35,10 +36,7 @@ int days_between(const std::tm& from, const std::tm& to) {
 }  // namespace
 
 std::optional<PauseLength> pause_length_named(std::string_view name) {
-    for (size_t i = 0; i < kPauseLengthNames.size(); ++i) {
-        if (kPauseLengthNames[i] == name) return static_cast<PauseLength>(i);
-    }
-    return std::nullopt;
+    return enum_named<PauseLength>(kPauseLengthNames, name);
 }
 
 int64_t pause_end(PauseLength length, int64_t now) {
