@@ -112,7 +112,16 @@ TEST_F(Away, ANightAsleepIsABreakAndTheLockScreenKeepsIt) {
     ASSERT_TRUE(move_pointer(20, 20));
     EXPECT_TRUE(becomes("phase", "Active"));
 
-    const auto rows = phase_rows(database());
+    // The page may show the new session before the writer has stored the
+    // break: the tick waits for that row only briefly. Rows are stored in
+    // order, so the break's comes after any the session left.
+    std::vector<PhaseRow> rows;
+    ASSERT_TRUE(eventually(
+        [&] {
+            rows = phase_rows(database());
+            return !rows.empty() && rows.back().phase == "break";
+        },
+        kAppears, 100ms));
     ASSERT_EQ(rows.size(), 2u);  // the session's row was moved, not written twice
     EXPECT_EQ(rows[0].phase, "active");
     EXPECT_EQ(rows[0].started, before[0].started);

@@ -33,9 +33,13 @@ void expect_notice(const DesktopWindow& window, int width, int height) {
     EXPECT_THAT(window_property(window, "_NET_WM_ALLOWED_ACTIONS"), Not(HasSubstr("_NET_WM_ACTION_RESIZE")));
 }
 
-// The messages from the first one equal to `first` on; empty if it is absent.
-std::vector<std::string> log_from(const std::vector<std::string>& log, const std::string& first) {
-    return {std::ranges::find(log, first), log.end()};
+// The messages from the first one equal to `first` to the first `last` after
+// it, both included; empty if `first` is absent.
+std::vector<std::string> log_span(const std::vector<std::string>& log, const std::string& first,
+                                  const std::string& last) {
+    const auto from = std::ranges::find(log, first);
+    const auto to = std::ranges::find(from, log.end(), last);
+    return {from, to == log.end() ? to : std::next(to)};
 }
 
 TEST_F(NoticeWindows, UnsupportedSystemWindowWhenNoIdleSourceWorks) {
@@ -46,7 +50,11 @@ TEST_F(NoticeWindows, UnsupportedSystemWindowWhenNoIdleSourceWorks) {
     auto& calmora = launch();
     ASSERT_TRUE(calmora.logs("unsupported-system window created"));
 
-    EXPECT_THAT(log_from(calmora.log_without_watchers(), "idle detection: probing sources in order…"),
+    // Up to the window's line only: the main page goes on logging as it
+    // shows (its window, the update check), and those lines may come at any
+    // moment after it.
+    EXPECT_THAT(log_span(calmora.log_without_watchers(), "idle detection: probing sources in order…",
+                         "unsupported-system window created"),
                 ElementsAre("idle detection: probing sources in order…",
                             StartsWith("idle probe: Wayland ext-idle-notify — connect failed ("),
                             "idle probe: GNOME Mutter (org.gnome.Mutter.IdleMonitor.GetIdletime) — unavailable, "

@@ -111,9 +111,16 @@ TEST_F(Screenshots, OfThePages) {
     with_the_menu_on_the_clock();
     hover(".card:nth-child(2)");
     shoot("main-help");
+    // The overlay opens and closes once the program has answered the page:
+    // the picture waits for it, and the pause button is under it until it has gone.
+    const auto overlay_shown = [&] {
+        return driver().execute("return !document.getElementById('settings-overlay').hidden;") == true;
+    };
     driver().click(driver().find("#settings-btn"));
+    ASSERT_TRUE(eventually(overlay_shown));
     shoot("settings");
     driver().click(driver().find("#settings-close"));
+    ASSERT_TRUE(eventually([&] { return !overlay_shown(); }));
     driver().click(driver().find("#pause-btn"));
     shoot("pause-menu");
     driver().click(driver().find("[data-length='hour']"));

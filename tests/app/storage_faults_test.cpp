@@ -63,12 +63,16 @@ TEST_P(UnusableDataFolder, TheTimerRunsWithoutItAndSaysWhy) {
     EXPECT_LT(later["value"]["remaining"], first["value"]["remaining"]) << "the countdown stands still";
     EXPECT_EQ(call("get_stats", {{"since", 0}}), (json{{"error", "stats database unavailable"}}));
 
-    const auto lines = log_messages(read_file(driver_log()));
+    // The ticker says its own failure from its thread, whenever it gets
+    // there: nothing orders that line before the page's calls.
+    const auto lines = [&] { return log_messages(read_file(driver_log())); };
     const auto logged = [&](std::string_view start) {
-        return std::ranges::any_of(lines, [&](const auto& line) { return line.starts_with(start); });
+        return eventually(
+            [&] { return std::ranges::any_of(lines(), [&](const auto& line) { return line.starts_with(start); }); },
+            kAppears, kLookAgain);
     };
-    EXPECT_TRUE(logged("DB open failed: ")) << testing::PrintToString(lines);
-    EXPECT_TRUE(logged("stats DB open failed: ")) << testing::PrintToString(lines);
+    EXPECT_TRUE(logged("DB open failed: ")) << testing::PrintToString(lines());
+    EXPECT_TRUE(logged("stats DB open failed: ")) << testing::PrintToString(lines());
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, UnusableDataFolder,
@@ -136,20 +140,23 @@ TEST_F(LockedPhaseLog, AChangeOfPhaseWaitsForTheLockAndIsWrittenAfterIt) {
     sqlite3* raw = nullptr;
     sqlite3_open(database().c_str(), &raw);
     SqlitePtr holder(raw);
+    // A row the writer is storing just then is waited for, not taken for a failure.
+    sqlite3_busy_timeout(raw, 5000);
     ASSERT_EQ(sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
     const auto locked = std::chrono::steady_clock::now();
     // On a slow start a break may have begun already: its row came before the lock.
     const auto rows_before = phase_rows(database()).size();
-    const auto changes_before = std::ranges::count_if(
-        calmora.log(), [](const auto& line) { return line.starts_with("logged phase "); });
     // One move ends a break, if there is one; five seconds without input
     // then turn the session into a break.
     output_of({"xdotool", "mousemove_relative", "1", "1"});
+    // Each change logged is one row. Counted against the rows stored before
+    // the lock, the change awaited is one the lock holds back, even one that
+    // came as the lock was taken.
     ASSERT_TRUE(eventually(
         [&] {
-            return std::ranges::count_if(calmora.log(), [](const auto& line) {
+            return static_cast<size_t>(std::ranges::count_if(calmora.log(), [](const auto& line) {
                        return line.starts_with("logged phase ");
-                   }) > changes_before;
+                   })) > rows_before;
         },
         20s, 200ms));
     const int64_t seen = std::time(nullptr);

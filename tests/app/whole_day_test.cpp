@@ -307,13 +307,24 @@ TEST_F(WholeDay, SessionsOvertimeSnoozeDismissAndBreaksEndUpInTheLogAndTheTotals
     person_.step_away();
     const int64_t break2 = seen_phase_end("overtime", 2, kPhaseTurns);
     ASSERT_NE(break2, 0);
-    EXPECT_TRUE(becomes("alert-phase", "Break"));
+    // The clock is read with the phase that first says "Break": read apart,
+    // it would have gone on by however long the driver took in between.
+    std::string break_clock;
+    EXPECT_TRUE(eventually(
+        [&] {
+            const auto seen = driver().execute(
+                "return [document.getElementById('alert-phase').textContent,"
+                " document.getElementById('alert-elapsed').textContent];");
+            if (seen[0] != "Break") return false;
+            break_clock = seen[1].get<std::string>();
+            return true;
+        },
+        kAppears, std::chrono::milliseconds(100)));
     EXPECT_EQ(text_of("alert-title"), "On a break");
     EXPECT_EQ(text_of("alert-text"), "You've been focused for a while. It's a good time to unplug for a bit.");
     EXPECT_FALSE(actions_shown());
     EXPECT_EQ(driver().execute("return document.body.dataset.phase;"), "break");
     // The clock now counts the break, from its first second.
-    const auto break_clock = text_of("alert-elapsed");
     EXPECT_THAT(break_clock, MatchesRegex("00:0[1-9]"));
     EXPECT_TRUE(eventually([&] { return text_of("alert-elapsed") != break_clock; }, kAppears,
                            std::chrono::milliseconds(100)));
