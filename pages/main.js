@@ -1,12 +1,12 @@
 // The main page: renders every snapshot, keeps today's totals and runs the
-// start-up sequence that pushes the saved settings into the timer.
+// start-up sequence.
 import { clock, duration, displayedPhase, limitContextMenu, showText as show } from "./format.js";
 import { wrapTab } from "./focus.js";
 import { hideHistory, installHistory, showHistory } from "./history.js";
 import { settingsFile } from "./settings_file.js";
 import { log, logFailure } from "./page_log.js";
 import { pauseControl } from "./pause.js";
-import { HEADS_UP_KEY, HOLD_BREAKS_KEY, settingsOverlay } from "./settings_overlay.js";
+import { settingsOverlay } from "./settings_overlay.js";
 import { dragByTitleBar } from "./title_bar.js";
 import { updateCheck } from "./update_check.js";
 
@@ -197,12 +197,6 @@ async function showVersion() {
 async function startUp() {
   limitContextMenu();
   await file.open();
-  const activeMin = await file.count("activeMin", 45);
-  const idleSecs = await file.count("idleSecs", 180);
-  await invoke("set_active_duration", { activeMin });
-  await invoke("set_idle_threshold", { idleSecs });
-  await invoke("set_hold_breaks", { enabled: await file.flag(HOLD_BREAKS_KEY, true) });
-  await invoke("set_heads_up", { enabled: await file.flag(HEADS_UP_KEY, true) });
   render(await invoke("get_state"));
   pageDrawn();
   await pin(await file.flag("alwaysOnTop", false), false);

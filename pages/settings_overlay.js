@@ -1,15 +1,14 @@
 // The settings overlay: it shows the stored settings when opened and saves
 // them when closed (✕, the backdrop, Escape, or Enter in a field); there is
 // no cancel. It is modal: the keyboard stays in it while it is open.
+// The timer's four (session length, idle threshold, holding breaks, the
+// heads-up) are read as the core reads them, with the core's defaults; the
+// core takes up what changed among them whenever the file is saved.
 import { modal } from "./focus.js";
 
-const DEFAULT_ACTIVE_MIN = 45;
-const DEFAULT_IDLE_SECS = 180;
-const DEFAULT_IDLE_MIN = 3;
-// Whether the break window waits during full screen and Do Not Disturb; on
-// when the file does not say.
+// Whether the break window waits during full screen and Do Not Disturb.
 export const HOLD_BREAKS_KEY = "holdBreaks";
-// Whether a notification comes a minute before a break; on when the file does not say.
+// Whether a notification comes a minute before a break.
 export const HEADS_UP_KEY = "headsUp";
 
 // A field's whole number from its leading digits ("2.7" is 2, "1e3" is 1);
@@ -51,40 +50,38 @@ export function settingsOverlay({ file, invoke, log, doc = document }) {
 
   async function open() {
     if (!file.isOpen) return;
-    const activeMin = await file.count("activeMin", DEFAULT_ACTIVE_MIN);
-    const idleMin = idleMinutes(await file.count("idleSecs", DEFAULT_IDLE_SECS));
+    const timer = await invoke("get_timer_settings");
     const values = {
-      activeMin,
-      idleMin,
+      activeMin: timer.values.activeMin,
+      idleMin: idleMinutes(timer.values.idleSecs),
       autostart: await loginEntryExists(),
       background: await file.flag("startInBackground", false),
       telemetry: await file.flag("telemetryEnabled", true),
-      holdBreaks: await file.flag(HOLD_BREAKS_KEY, true),
-      headsUp: await file.flag(HEADS_UP_KEY, true),
+      holdBreaks: timer.values.holdBreaks,
+      headsUp: timer.values.headsUp,
     };
-    fields.active.value = String(activeMin);
-    fields.idle.value = String(idleMin);
+    fields.active.value = String(values.activeMin);
+    fields.idle.value = String(values.idleMin);
     fields.autostart.checked = values.autostart;
     fields.background.checked = values.background;
     fields.telemetry.checked = values.telemetry;
     fields.holdBreaks.checked = values.holdBreaks;
     fields.headsUp.checked = values.headsUp;
-    opening = values;
+    opening = { ...values, defaults: timer.defaults };
     overlay.hidden = false;
     dialog.opened();
   }
 
   async function save() {
     if (!file.isOpen || !opening) return;
-    const activeMin = fieldMinutes(fields.active.value, DEFAULT_ACTIVE_MIN, 180);
-    const idleMin = fieldMinutes(fields.idle.value, DEFAULT_IDLE_MIN, 60);
+    const { defaults } = opening;
+    const activeMin = fieldMinutes(fields.active.value, defaults.activeMin, 180);
+    const idleMin = fieldMinutes(fields.idle.value, idleMinutes(defaults.idleSecs), 60);
     if (activeMin !== opening.activeMin) {
       await file.set("activeMin", activeMin);
-      await invoke("set_active_duration", { activeMin });
     }
     if (idleMin !== opening.idleMin) {
       await file.set("idleSecs", idleMin * 60);
-      await invoke("set_idle_threshold", { idleSecs: idleMin * 60 });
     }
     if (fields.background.checked !== opening.background) {
       await file.set("startInBackground", fields.background.checked);
@@ -94,11 +91,9 @@ export function settingsOverlay({ file, invoke, log, doc = document }) {
     }
     if (fields.holdBreaks.checked !== opening.holdBreaks) {
       await file.set(HOLD_BREAKS_KEY, fields.holdBreaks.checked);
-      await invoke("set_hold_breaks", { enabled: fields.holdBreaks.checked });
     }
     if (fields.headsUp.checked !== opening.headsUp) {
       await file.set(HEADS_UP_KEY, fields.headsUp.checked);
-      await invoke("set_heads_up", { enabled: fields.headsUp.checked });
     }
     await file.save();
     if (fields.autostart.checked !== opening.autostart) {

@@ -9,6 +9,7 @@ build_dir=${BUILD_DIR:-build}
 readme=false
 [ "${1:-}" = "--readme" ] && { readme=true; shift; }
 bash scripts/build.sh
+cmake --build "$build_dir" --target page_screenshots
 out=${1:-$build_dir/screenshots}
 mkdir -p "$out"
 CALMORA_SCREENSHOTS=$(cd "$out" && pwd) "$build_dir/tests/app/page_screenshots"

@@ -10,12 +10,6 @@ namespace {
 using nlohmann::json;
 using Value = CallArgs::Value;
 
-std::optional<Value> unsigned_int(const json& v) {
-    if (v.is_number_unsigned()) return v.get<uint64_t>();
-    if (v.is_number_integer() && v.get<int64_t>() == 0) return uint64_t{0};  // written as -0
-    return std::nullopt;
-}
-
 std::optional<Value> signed_int(const json& v) {
     if (v.is_number_unsigned()) {
         const auto u = v.get<uint64_t>();
@@ -28,7 +22,6 @@ std::optional<Value> signed_int(const json& v) {
 
 std::optional<Value> decode(ArgType type, const json& v) {
     switch (type) {
-        case ArgType::Unsigned: return unsigned_int(v);
         case ArgType::Signed: return signed_int(v);
         case ArgType::Boolean: return v.is_boolean() ? std::optional<Value>(v.get<bool>()) : std::nullopt;
         case ArgType::Text: return v.is_string() ? std::optional<Value>(v.get<std::string>()) : std::nullopt;
@@ -39,7 +32,6 @@ std::optional<Value> decode(ArgType type, const json& v) {
 
 const char* expected_text(ArgType type) {
     switch (type) {
-        case ArgType::Unsigned: return "expected an integer from 0 to 2^64 - 1";
         case ArgType::Signed: return "expected an integer from -2^63 to 2^63 - 1";
         case ArgType::Boolean: return "expected true or false";
         case ArgType::Text: return "expected a string";

@@ -15,7 +15,6 @@
 namespace calmora {
 
 enum class ArgType {
-    Unsigned,  // an integer from 0 to 2^64 - 1
     Signed,    // an integer from -2^63 to 2^63 - 1
     Boolean,   // true or false
     Text,      // a string, empty included
@@ -31,10 +30,10 @@ inline constexpr std::size_t kMaxArgs = 3;
 
 // A call's arguments, decoded in the order its table entry names them.
 struct CallArgs {
-    using Value = std::variant<std::monostate, uint64_t, int64_t, bool, std::string, nlohmann::json>;
+    using Value = std::variant<std::monostate, int64_t, bool, std::string, nlohmann::json>;
 
-    // T is the type its ArgType decodes to: uint64_t, int64_t, bool,
-    // std::string or nlohmann::json.
+    // T is the type its ArgType decodes to: int64_t, bool, std::string or
+    // nlohmann::json.
     template <typename T>
     const T& at(std::size_t place) const {
         return std::get<T>(values[place]);

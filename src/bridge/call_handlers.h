@@ -9,15 +9,13 @@
 namespace calmora::handlers {
 
 using Handler = CallReply(const CallArgs& args, CallContext& ctx, std::string_view window);
+using Later = void(const CallArgs& args, CallContext& ctx, std::string_view window, Respond respond);
 
 // The program's commands (engine_calls.cpp).
 Handler get_state;
-Handler set_active_duration;
-Handler set_idle_threshold;
 Handler snooze_overtime;
 Handler dismiss_overtime;
-Handler set_hold_breaks;
-Handler set_heads_up;
+Handler get_timer_settings;
 Handler pause_reminders;
 Handler resume_reminders;
 Handler get_stats;
@@ -31,7 +29,7 @@ Handler quit_app;
 Handler set_history_view;
 Handler get_history_totals;
 Handler get_history_day;
-Handler export_history;
+Later export_history;
 Handler delete_history;
 
 // The plugin operations (plugin_calls.cpp).

@@ -3,30 +3,16 @@
 // opening an address. The core asks its window process for the windows and
 // opens addresses itself, on its main thread; tests record it.
 
-#include <array>
-#include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "base/enum_named.h"
+#include "link/window_acts.h"
 
 namespace calmora {
-
-enum class WindowAction { Hide, Minimize, Close, ToggleMaximize, StartDragging };
-
-// The actions by name, in the order of WindowAction.
-inline constexpr std::array<std::string_view, 5> kWindowActionNames{"Hide", "Minimize", "Close", "ToggleMaximize",
-                                                                    "StartDragging"};
-
-// The edges and corners a page may drag to resize its window.
-enum class ResizeEdge : uint8_t { North, South, West, East, NorthWest, NorthEast, SouthWest, SouthEast };
-
-// The edges by the names the pages use, in the order of ResizeEdge.
-inline constexpr std::array<std::string_view, 8> kResizeEdgeNames{
-    "North", "South", "West", "East", "NorthWest", "NorthEast", "SouthWest", "SouthEast"};
 
 class Desktop {
 public:
@@ -43,8 +29,10 @@ public:
     // had before.
     virtual void set_history_view(bool enabled) = 0;
     // Where the person wants the export saved, asked through the desktop's
-    // own save dialog with `suggested` as the name; nothing if they cancel.
-    virtual std::optional<std::filesystem::path> choose_export_path(const std::string& suggested) = 0;
+    // own save dialog with `suggested` as the name; `chosen` hears it once,
+    // later, with nothing if they cancel or the dialog goes.
+    using Chosen = std::function<void(std::optional<std::filesystem::path>)>;
+    virtual void choose_export_path(const std::string& suggested, Chosen chosen) = 0;
 };
 
 }  // namespace calmora

@@ -17,14 +17,6 @@ CallReply get_state(const CallArgs&, CallContext& ctx, std::string_view) {
     return reply::resolved(calmora::get_state(ctx.timer).to_json());
 }
 
-CallReply set_active_duration(const CallArgs& args, CallContext& ctx, std::string_view) {
-    return reply::resolved(calmora::set_active_duration(ctx.timer, args.at<uint64_t>(0)).to_json());
-}
-
-CallReply set_idle_threshold(const CallArgs& args, CallContext& ctx, std::string_view) {
-    return reply::resolved(calmora::set_idle_threshold(ctx.timer, args.at<uint64_t>(0)).to_json());
-}
-
 CallReply snooze_overtime(const CallArgs& args, CallContext& ctx, std::string_view) {
     calmora::snooze_overtime(ctx.timer, args.at<int64_t>(0), now_unix());
     return answer(nullptr);
@@ -35,14 +27,10 @@ CallReply dismiss_overtime(const CallArgs&, CallContext& ctx, std::string_view) 
     return answer(nullptr);
 }
 
-CallReply set_hold_breaks(const CallArgs& args, CallContext& ctx, std::string_view) {
-    calmora::set_hold_breaks(ctx.timer, args.at<bool>(0));
-    return answer(nullptr);
-}
-
-CallReply set_heads_up(const CallArgs& args, CallContext& ctx, std::string_view) {
-    calmora::set_heads_up(ctx.timer, args.at<bool>(0));
-    return answer(nullptr);
+// The four settings the timer runs, as settings.json holds them, and
+// their defaults: the pages write none of them down themselves.
+CallReply get_timer_settings(const CallArgs&, CallContext& ctx, std::string_view) {
+    return answer({{"values", stored_timer_settings(ctx.stores).to_json()}, {"defaults", TimerSettings{}.to_json()}});
 }
 
 // Answers with the state, which shows the pause.

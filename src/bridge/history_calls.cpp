@@ -79,13 +79,16 @@ CallReply get_history_day(const CallArgs& args, CallContext& ctx, std::string_vi
     return reply::answer(*day);
 }
 
-// Answers where the log was saved, or null when the person cancelled.
-CallReply export_history(const CallArgs&, CallContext& ctx, std::string_view) {
-    const auto path = ctx.desktop.choose_export_path("calmora-history.csv");
-    if (!path) return reply::answer(nullptr);
-    const auto saved = with_log(ctx, [&](PhaseLog& log) { return export_csv_to(log, *path); });
-    if (!saved) return reply::failure(saved.error());
-    return reply::answer(path->string());
+// Answers where the log was saved, or null when the person cancelled,
+// once they have chosen: the core runs on meanwhile. The context outlives
+// the desktop that hears the choice.
+void export_history(const CallArgs&, CallContext& ctx, std::string_view, Respond respond) {
+    ctx.desktop.choose_export_path("calmora-history.csv", [&ctx, respond](std::optional<std::filesystem::path> path) {
+        if (!path) return respond(reply::answer(nullptr));
+        const auto saved = with_log(ctx, [&](PhaseLog& log) { return export_csv_to(log, *path); });
+        if (!saved) return respond(reply::failure(saved.error()));
+        respond(reply::answer(path->string()));
+    });
 }
 
 CallReply delete_history(const CallArgs&, CallContext& ctx, std::string_view) {

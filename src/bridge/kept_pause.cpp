@@ -8,7 +8,6 @@ namespace calmora {
 
 namespace {
 
-constexpr std::string_view kSettingsFile = "settings.json";
 
 // A pause that cannot be kept still holds for this run.
 void keep(SettingsStores& stores, Json value) {

@@ -14,12 +14,9 @@ namespace h = handlers;
 constexpr PageCall kPageCalls[] = {
     // The program's commands.
     {"get_state", kMain | kAlert, {}, h::get_state},
-    {"set_active_duration", kMain, {{{"activeMin", Unsigned}}}, h::set_active_duration},
-    {"set_idle_threshold", kMain, {{{"idleSecs", Unsigned}}}, h::set_idle_threshold},
     {"snooze_overtime", kAlert, {{{"minutes", Signed}}}, h::snooze_overtime},
     {"dismiss_overtime", kAlert, {}, h::dismiss_overtime},
-    {"set_hold_breaks", kMain, {{{"enabled", Boolean}}}, h::set_hold_breaks},
-    {"set_heads_up", kMain, {{{"enabled", Boolean}}}, h::set_heads_up},
+    {"get_timer_settings", kMain, {}, h::get_timer_settings},
     {"pause_reminders", kMain, {{{"length", Text}}}, h::pause_reminders},
     {"resume_reminders", kMain, {}, h::resume_reminders},
     {"get_stats", kMain, {{{"since", Signed}}}, h::get_stats},

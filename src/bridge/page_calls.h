@@ -10,35 +10,18 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "bridge/call_args.h"
-#include "bridge/call_reply.h"
+#include "link/call_reply.h"
 #include "bridge/desktop.h"
 #include "bridge/settings_store.h"
+#include "bridge/timer_settings.h"
 #include "db/stats.h"
 #include "engine/timer_state.h"
+#include "link/window_pages.h"
 
 namespace calmora {
-
-// The program's windows and the page each one shows.
-struct WindowPage {
-    std::string_view label;
-    std::string_view page;
-};
-
-inline constexpr std::array<WindowPage, 3> kWindowPages{{
-    {"main", "index.html"},
-    {"alert", "alert.html"},
-    {"unsupported", "unsupported.html"},
-}};
-
-// The page a window shows; empty for a label that is none of the program's.
-constexpr std::string_view page_of(std::string_view label) {
-    for (const auto& window : kWindowPages) {
-        if (window.label == label) return window.page;
-    }
-    return {};
-}
 
 // A set of windows, one bit per entry of kWindowPages.
 using WindowSet = uint8_t;
@@ -51,15 +34,19 @@ struct CallContext {
     Desktop& desktop;
     SettingsStores& stores;
     std::string website;     // the one site the URL opener opens, the one the pages link to
+    TimerSettings timer_settings;  // as the timer runs them
 };
 
+// A call answered at once.
 using CallHandler = CallReply (*)(const CallArgs& args, CallContext& ctx, std::string_view window);
+// A call answered later: the handler hands `respond` on, to be called once.
+using LaterHandler = void (*)(const CallArgs& args, CallContext& ctx, std::string_view window, Respond respond);
 
 struct PageCall {
     std::string_view name;
     WindowSet windows;
     std::array<ArgKey, kMaxArgs> args;  // in order; the unused ones have no key
-    CallHandler handler;
+    std::variant<CallHandler, LaterHandler> handler;
 };
 
 std::span<const PageCall> page_calls();

@@ -4,9 +4,10 @@
 #include <algorithm>
 
 #include "base/data_folder.h"
+#include "base/enum_named.h"
 #include "bridge/call_handlers.h"
 #include "bridge/login_entry.h"
-#include "bridge/url_policy.h"
+#include "link/url_policy.h"
 
 namespace calmora::handlers {
 
@@ -73,10 +74,14 @@ CallReply store_set(const CallArgs& args, CallContext& ctx, std::string_view) {
     return reply::from((*store)->set(args.at<std::string>(1), Json(args.at<nlohmann::json>(2))));
 }
 
+// The timer follows the settings file's save even when the file cannot be
+// written: the store holds the person's choice for the run.
 CallReply store_save(const CallArgs& args, CallContext& ctx, std::string_view) {
     auto store = named_store(args, ctx);
     if (!store) return failure(store.error());
-    return reply::from((*store)->save());
+    const auto saved = (*store)->save();
+    if (args.at<std::string>(0) == kSettingsFile) follow_saved_settings(ctx.timer, ctx.stores, ctx.timer_settings);
+    return reply::from(saved);
 }
 
 CallReply autostart_enable(const CallArgs&, CallContext&, std::string_view) {

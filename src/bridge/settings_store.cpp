@@ -13,7 +13,7 @@
 #include "base/private_dir.h"
 #include "base/unique_fd.h"
 #include "base/write_atomically.h"
-#include "bridge/json_limits.h"
+#include "link/json_limits.h"
 
 namespace calmora {
 
@@ -169,7 +169,7 @@ void SettingsStores::save_all() {
 }
 
 bool starts_in_background(SettingsStores& stores) {
-    const auto store = stores.load("settings.json");
+    const auto store = stores.load(kSettingsFile);
     if (!store) return false;
     const auto value = (*store)->get("startInBackground");
     return value && value->is_boolean() && value->get<bool>();

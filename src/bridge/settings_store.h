@@ -21,6 +21,9 @@ namespace calmora {
 
 using Json = nlohmann::ordered_json;
 
+// The main page's settings file: the person's settings, the timer's among them.
+inline constexpr std::string_view kSettingsFile = "settings.json";
+
 // The folder the stores live in, or why there is none: then they are kept
 // in memory for the run, and saving them is an error.
 using StoreFolder = std::expected<std::filesystem::path, std::string>;

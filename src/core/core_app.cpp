@@ -19,14 +19,15 @@
 #include "bridge/bridge.h"
 #include "bridge/kept_pause.h"
 #include "bridge/settings_store.h"
-#include "bridge/window_link.h"
+#include "bridge/timer_settings.h"
+#include "core/window_link.h"
 #include "core/heads_up.h"
 #include "core/icon_theme_dir.h"
 #include "core/window_executable.h"
 #include "db/stats.h"
 #include "engine/engine_commands.h"
-#include "engine/environment.h"
-#include "engine/instance_lock.h"
+#include "core/environment.h"
+#include "core/instance_lock.h"
 #include "engine/phase_flush.h"
 #include "engine/sleep_guard.h"
 #include "engine/ticker_thread.h"
@@ -206,15 +207,15 @@ void App::open_windows() {
     stores_ = std::make_unique<SettingsStores>(data_dir_);
     windows_ = std::make_unique<WindowLink>(
         WindowLink::Options{{window_executable().string()}, website_, release_after_},
-        [this](std::string_view label, std::string_view uri, std::string_view message) {
-            return route_bridge_call(label, uri, message, *calls_);
+        [this](std::string_view label, std::string_view uri, std::string_view message, Respond respond) {
+            route_bridge_call(label, uri, message, *calls_, std::move(respond));
         },
         [this] { g_application_quit(app_.get()); });
-    calls_ = std::make_unique<CallContext>(CallContext{*timer_, stats_, *windows_, *stores_, website_});
+    calls_ = std::make_unique<CallContext>(CallContext{*timer_, stats_, *windows_, *stores_, website_, {}});
     // Started in the background, the main window is never shown: not even
     // for a moment at login. Its page starts all the same.
     if (starts_in_background(*stores_)) {
-        emit_log("start-in-background: on — the main window stays hidden on this launch");
+        emit_log("start-in-background: on — hiding window on this (fresh) launch");
         windows_->load("main");
     } else {
         windows_->show("main", "launch");
@@ -228,6 +229,7 @@ void App::setup() {
     phases_ = std::make_shared<PhaseQueue>();
     phases_->current = {"active", now_unix(), std::nullopt};
     open_stats_db();
+    calls_->timer_settings = start_timer_from_settings(*timer_, *stores_);
     restore_kept_pause(*timer_, *stores_, now_unix());
     heads_up_ = std::make_unique<HeadsUp>(app_.get(), [this] { windows_->show("main", "heads-up clicked"); });
     start_tray();

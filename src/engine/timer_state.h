@@ -13,16 +13,23 @@
 
 namespace calmora {
 
+// The timer's settings until the person's own are read: the only place
+// their defaults are written.
+inline constexpr uint64_t kDefaultSessionMinutes = 45;
+inline constexpr uint64_t kDefaultIdleThresholdSecs = 180;
+inline constexpr bool kDefaultHoldBreaks = true;
+inline constexpr bool kDefaultHeadsUp = true;
+
 enum class Phase { Active, Break };
 
 const char* phase_text(Phase phase);
 
 struct TimerState {
     std::optional<int64_t> snooze_until;
-    uint64_t remaining = 2700;
+    uint64_t remaining = kDefaultSessionMinutes * 60;
     uint64_t idle_secs = 0;
-    uint64_t idle_threshold = 180;
-    uint64_t active_secs = 2700;
+    uint64_t idle_threshold = kDefaultIdleThresholdSecs;
+    uint64_t active_secs = kDefaultSessionMinutes * 60;
     uint64_t overtime = 0;
     uint64_t break_elapsed = 0;
     Phase phase = Phase::Active;
@@ -59,9 +66,9 @@ struct SharedTimer {
     std::vector<BreakWindowEvent> window_events;
     // The person's choice: the break window waits during full screen and
     // Do Not Disturb.
-    bool hold_breaks = true;
+    bool hold_breaks = kDefaultHoldBreaks;
     // The person's choice: a notification a minute before a session runs out.
-    bool heads_up = true;
+    bool heads_up = kDefaultHeadsUp;
 };
 
 // One second of the phase rules; true exactly when it moved Active -> Break.

@@ -10,8 +10,9 @@
 #include "base/frame_channel.h"
 #include "base/gobject_ptr.h"
 #include "base/log.h"
+#include "base/enum_named.h"
 #include "base/main_thread.h"
-#include "bridge/window_messages.h"
+#include "link/messages.h"
 #include "shell/display_loss.h"
 #include "shell/main_window.h"
 #include "shell/program_windows.h"
@@ -29,16 +30,17 @@ public:
     CoreLink(const CoreLink&) = delete;
     CoreLink& operator=(const CoreLink&) = delete;
 
-    void send(const Json& message) { channel_.send(message.dump()); }
+    void send(WindowsSay type, Json fields) { channel_.send(frame_of(type, std::move(fields))); }
 
 private:
     void on_frame(const std::string& frame);
     void start(const Json& message);
     std::function<void()> ended_by_release();
-    void command(const std::string& type, const Json& message);
+    void command(CoreSays type, const Json& message);
     void open(const std::string& label, bool shown, const std::string& reason);
     void pass_on(std::string_view label, std::string_view uri, std::string_view message, Respond respond);
     void choose_path(uint64_t request, std::string suggested);
+    void answer(const Json& message);
     void watch(const std::string& label);
     void tell(GtkWindow* window, const std::string& label);
 
@@ -56,7 +58,7 @@ CoreLink* the_link = nullptr;  // where this process's log lines go
 // The core keeps the one log; a line logged off the main thread goes there too.
 void log_to_core(std::string_view message) {
     run_on_main([line = std::string(message)] {
-        if (the_link) the_link->send({{"type", "log"}, {"line", line}});
+        if (the_link) the_link->send(WindowsSay::Log, {{"line", line}});
     });
 }
 
@@ -80,16 +82,17 @@ CoreLink::~CoreLink() {
 }
 
 void CoreLink::on_frame(const std::string& frame) {
-    auto message = read_message(frame, Sender::Core);
+    auto message = read_from_core(frame);
     if (!message) {
         logf("window process: refused a message from the core ({})", message.error());
         return;
     }
-    const auto& type = message->at("type").get_ref<const std::string&>();
-    if (type == "start") start(*message);
-    else if (type == "ping") send({{"type", "pong"}, {"seq", message->at("seq")}});
-    else if (!windows_) emit_log("window process: a command before the start — ignored");
-    else command(type, *message);
+    const bool needs_windows = message->type != CoreSays::Start && message->type != CoreSays::Ping;
+    if (needs_windows && !windows_) {
+        logf("window process: a '{}' before the start — ignored", name_of(message->type));
+        return;
+    }
+    command(message->type, message->fields);
 }
 
 void CoreLink::start(const Json& message) {
@@ -112,33 +115,45 @@ std::function<void()> CoreLink::ended_by_release() {
     return [this] { g_main_loop_quit(loop_); };
 }
 
-void CoreLink::command(const std::string& type, const Json& message) {
+void CoreLink::command(CoreSays type, const Json& message) {
     const auto text = [&](const char* key) { return message.at(key).get<std::string>(); };
     const auto flag = [&] { return message.at("enabled").get<bool>(); };
-    if (type == "show") {
-        open(text("label"), true, text("reason"));
-    } else if (type == "load") {
-        open(text("label"), false, "");
-    } else if (type == "act") {
-        if (const auto action = enum_named<WindowAction>(kWindowActionNames, text("action")))
-            windows_->act_on_window(text("label"), *action);
-    } else if (type == "resize_drag") {
-        if (const auto edge = enum_named<ResizeEdge>(kResizeEdgeNames, text("edge")))
-            windows_->start_resize_drag(text("label"), *edge);
-    } else if (type == "widget_view") {
-        windows_->set_widget_view(flag());
-    } else if (type == "always_on_top") {
-        windows_->set_always_on_top(flag());
-    } else if (type == "history_view") {
-        windows_->set_history_view(flag());
-    } else if (type == "choose_path") {
-        choose_path(message.at("request").get<uint64_t>(), text("suggested"));
-    } else if (type == "event") {
-        windows_->emit(text("name"), text("payload"), text("key"));
-    } else if (type == "answer") {
-        const auto waiting = waiting_.extract(message.at("call").get<uint64_t>());
-        if (const auto reply = reply_from_json(message); waiting && reply) waiting.mapped()(*reply);
+    switch (type) {
+        case CoreSays::Start: start(message); break;
+        case CoreSays::Ping: send(WindowsSay::Pong, {{"seq", message.at("seq")}}); break;
+        case CoreSays::Show: open(text("label"), true, text("reason")); break;
+        case CoreSays::Load: open(text("label"), false, ""); break;
+        case CoreSays::Act:
+            if (const auto action = enum_named<WindowAction>(kWindowActionNames, text("action")))
+                windows_->act_on_window(text("label"), *action);
+            else
+                logf("window process: refused an unknown window action ({})", text("action"));
+            break;
+        case CoreSays::ResizeDrag:
+            if (const auto edge = enum_named<ResizeEdge>(kResizeEdgeNames, text("edge")))
+                windows_->start_resize_drag(text("label"), *edge);
+            else
+                logf("window process: refused an unknown edge ({})", text("edge"));
+            break;
+        case CoreSays::WidgetView: windows_->set_widget_view(flag()); break;
+        case CoreSays::AlwaysOnTop: windows_->set_always_on_top(flag()); break;
+        case CoreSays::HistoryView: windows_->set_history_view(flag()); break;
+        case CoreSays::ChoosePath: choose_path(message.at("request").get<uint64_t>(), text("suggested")); break;
+        case CoreSays::Event: windows_->emit(text("name"), text("payload"), text("key")); break;
+        case CoreSays::Answer: answer(message); break;
     }
+}
+
+// An answer to no call waiting (answered twice, or never asked) is dropped
+// with a line; so is one of a kind this process does not know.
+void CoreLink::answer(const Json& message) {
+    const auto waiting = waiting_.extract(message.at("call").get<uint64_t>());
+    const auto reply = reply_from_json(message);
+    if (!waiting || !reply) {
+        emit_log("window process: refused an answer to no call waiting");
+        return;
+    }
+    waiting.mapped()(*reply);
 }
 
 // The main window comes back where an earlier window process left it, its
@@ -160,7 +175,7 @@ void CoreLink::open(const std::string& label, bool shown, const std::string& rea
 void CoreLink::pass_on(std::string_view label, std::string_view uri, std::string_view message, Respond respond) {
     const uint64_t call = ++next_call_;
     waiting_.emplace(call, std::move(respond));
-    send({{"type", "call"}, {"call", call}, {"label", label}, {"uri", uri}, {"message", message}});
+    send(WindowsSay::Call, {{"call", call}, {"label", label}, {"uri", uri}, {"message", message}});
 }
 
 // The save dialog waits for the person on its own turn of the main loop,
@@ -168,7 +183,7 @@ void CoreLink::pass_on(std::string_view label, std::string_view uri, std::string
 void CoreLink::choose_path(uint64_t request, std::string suggested) {
     run_later([this, request, suggested = std::move(suggested)] {
         const auto path = windows_->choose_export_path(suggested);
-        send({{"type", "chosen"}, {"request", request}, {"path", path ? Json(path->string()) : Json(nullptr)}});
+        send(WindowsSay::Chosen, {{"request", request}, {"path", path ? Json(path->string()) : Json(nullptr)}});
     });
 }
 
@@ -187,16 +202,16 @@ void CoreLink::watch(const std::string& label) {
     g_signal_connect(window, "unmap", G_CALLBACK(told), this);
     g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget* widget, gpointer link) {
                          static_cast<CoreLink*>(link)->send(
-                             {{"type", "gone"},
-                              {"label", static_cast<const char*>(g_object_get_data(G_OBJECT(widget), kTold))}});
+                             WindowsSay::Gone,
+                             {{"label", static_cast<const char*>(g_object_get_data(G_OBJECT(widget), kTold))}});
                      }),
                      this);
     tell(window, label);
 }
 
 void CoreLink::tell(GtkWindow* window, const std::string& label) {
-    send({{"type", "window"},
-          {"label", label},
+    send(WindowsSay::Window,
+         {{"label", label},
           {"shown", static_cast<bool>(gtk_widget_get_mapped(GTK_WIDGET(window)))},
           {"place", place_json(place_of(window))}});
 }

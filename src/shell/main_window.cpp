@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "base/log.h"
-#include "bridge/page_calls.h"
+#include "link/window_pages.h"
 
 namespace calmora {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <utility>
 
-#include "bridge/window_messages.h"
+#include "link/messages.h"
 #include "shell/app_window.h"
 
 namespace calmora {

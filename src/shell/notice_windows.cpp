@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "bridge/monitor_choice.h"
-#include "bridge/page_calls.h"
+#include "shell/monitor_choice.h"
+#include "link/window_pages.h"
 #include "shell/window_actions.h"
 
 namespace calmora {

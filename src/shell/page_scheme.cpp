@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <string_view>
 
-#include "bridge/bridge.h"
+#include "link/window_pages.h"
 
 namespace calmora {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "bridge/desktop.h"
+#include "link/window_acts.h"
 #include "shell/main_window.h"
 #include "shell/releasable_views.h"
 #include "shell/window_registry.h"

@@ -9,7 +9,7 @@
 
 #include "base/app_info.h"
 #include "base/log.h"
-#include "bridge/url_policy.h"
+#include "link/url_policy.h"
 #include "shell/context_menu.h"
 #include "shell/page_scheme.h"
 

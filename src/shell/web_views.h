@@ -15,13 +15,11 @@
 #include <string_view>
 #include <vector>
 
-#include "bridge/call_reply.h"
+#include "link/call_reply.h"
 #include "base/gobject_ptr.h"
 
 namespace calmora {
 
-// Gives a page call its answer, at once or later; once.
-using Respond = std::function<void(const CallReply& reply)>;
 using BridgeHandler = std::function<void(std::string_view label, std::string_view page_uri, std::string_view message,
                                          Respond respond)>;
 

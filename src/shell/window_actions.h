@@ -6,8 +6,8 @@
 
 #include <optional>
 
-#include "bridge/desktop.h"
-#include "bridge/monitor_choice.h"
+#include "link/window_acts.h"
+#include "shell/monitor_choice.h"
 
 namespace calmora {
 

@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <ctime>
+
 #include "app/desktop_windows.h"
 #include "app/page_test.h"
+#include "app/phase_rows.h"
 #include "app/sample_log.h"
 
 namespace calmora::test {
@@ -45,7 +49,8 @@ protected:
 
 TEST_F(HistoryView, TheWindowGrowsForItAndGetsItsSizeBackOnEscape) {
     ASSERT_TRUE(main_page_loaded());
-    const auto before = main_window();
+    // The page may be ready before the window manager has shown its window.
+    const auto before = wait_for_window("Calmora");
     ASSERT_TRUE(before);
     ASSERT_TRUE(open_history());
     EXPECT_TRUE(eventually([&] {
@@ -104,6 +109,25 @@ TEST_F(HistoryView, DeletingAsksAndLeavesAnEmptyChart) {
     EXPECT_TRUE(becomes("fig-total", "0s"));
     EXPECT_TRUE(becomes("foot-status", "History deleted"));
     EXPECT_EQ(output_of({CALMORA_EXECUTABLE, "--export-csv"}), "phase,started,ended,duration_secs\n");
+}
+
+// Logout while the person chooses where to save: the core ends at once and
+// writes the phase in progress, though the dialog is still open.
+TEST_F(HistoryView, AskedToEndWhileTheSaveDialogIsOpenTheProgramEnds) {
+    ASSERT_TRUE(main_page_loaded());
+    ASSERT_TRUE(open_history());
+    driver().click(driver().find("#export-btn"));
+    ASSERT_TRUE(wait_for_window("Export history"));
+    const pid_t core = core_pid();
+    ASSERT_GT(core, 0);
+    const auto asked = static_cast<int64_t>(std::time(nullptr));
+    ASSERT_EQ(::kill(core, SIGTERM), 0);
+    EXPECT_TRUE(eventually([&] { return program_gone(); }, 10s, kLookAgain));
+    forget_session();
+    const auto rows = phase_rows(database());
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.back().phase, "active");
+    EXPECT_GE(rows.back().ended, asked);
 }
 
 }  // namespace

@@ -38,6 +38,12 @@ protected:
             kAppears, kLookAgain);
     }
     std::filesystem::path login_entry() const { return desktop_.home() / ".config/autostart/Calmora.desktop"; }
+    // The main window shown at this width, from one look: leaving the widget
+    // view hides it and shows it again, so a second look may find nothing.
+    static bool shown_at_width(int width) {
+        const auto shown = shown_window("Calmora");
+        return shown && shown->width == width;
+    }
 };
 
 class BreakSoon : public MainPageFlow {
@@ -316,8 +322,11 @@ TEST_F(SecondRun, TheWindowComesBackWhereItWasPut) {
         EXPECT_EQ(second.wait(), 0);
     };
     const auto width_becomes = [&](int width) {
-        ASSERT_TRUE(eventually([&] { return shown_window("Calmora") && shown_window("Calmora")->width == width; },
-                               kAppears, kLookAgain));
+        ASSERT_TRUE(eventually([&] { return shown_at_width(width); }, kAppears, kLookAgain));
+    };
+    const auto where = [] {
+        const auto shown = shown_window("Calmora");
+        return shown ? std::to_string(shown->x) + "," + std::to_string(shown->y) : std::string("nowhere: hidden");
     };
     const struct {
         const char* way;
@@ -347,7 +356,7 @@ TEST_F(SecondRun, TheWindowComesBackWhereItWasPut) {
         ASSERT_EQ(run_command({"xdotool", "windowmove", window->id, std::to_string(way.x), std::to_string(way.y)}), 0);
         ASSERT_TRUE(at(way.x, way.y));
         way.hide_and_show();
-        EXPECT_TRUE(at(way.x, way.y)) << "shown at " << shown_window("Calmora")->x << "," << shown_window("Calmora")->y;
+        EXPECT_TRUE(at(way.x, way.y)) << "shown at " << where();
     }
 }
 
@@ -393,6 +402,11 @@ TEST_F(SecondRun, ARightClickOnTheClockOffersItsTextToCopy) {
     const auto selected = [&] {
         return driver().execute("return window.getSelection().toString();").get<std::string>();
     };
+    // Read in one script: two reads may straddle a tick.
+    const auto selection_is_clock = [&] {
+        return driver().execute("return window.getSelection().toString() === "
+                                "document.getElementById('time').textContent;") == true;
+    };
     const auto menus = [] {
         const auto found = output_of({"xdotool", "search", "--onlyvisible", "--class", "com.calmora.app"});
         return found ? std::ranges::count(*found, '\n') : 0;
@@ -406,9 +420,9 @@ TEST_F(SecondRun, ARightClickOnTheClockOffersItsTextToCopy) {
               0);
     EXPECT_TRUE(eventually([&] { return menus() > windows_before; }, kAppears, kLookAgain));
     ASSERT_TRUE(eventually([&] { return !selected().empty(); }));
-    EXPECT_EQ(selected(), text_of("time"));
+    EXPECT_TRUE(selection_is_clock());
     const auto first = selected();
-    EXPECT_TRUE(eventually([&] { return selected() != first && selected() == text_of("time"); }, kAppears,
+    EXPECT_TRUE(eventually([&] { return selected() != first && selection_is_clock(); }, kAppears,
                            std::chrono::milliseconds(100)));
     ASSERT_TRUE(type_keys(*window, {"Escape"}));
 }
@@ -420,13 +434,11 @@ TEST_F(SecondRun, AlwaysOnTopHoldsAcrossTheWidgetViewUntilUnpinned) {
     driver().click(driver().find("#pin-btn"));
     EXPECT_TRUE(becomes_above(true));
     driver().click(driver().find("#widget-btn"));
-    ASSERT_TRUE(eventually([&] { return shown_window("Calmora") && shown_window("Calmora")->width == 300; },
-                           kAppears, kLookAgain));
+    ASSERT_TRUE(eventually([] { return shown_at_width(300); }, kAppears, kLookAgain));
     EXPECT_TRUE(becomes_above(true));
     // Leaving the widget view hides and shows the window again.
     driver().click(driver().find("#restore-btn"));
-    ASSERT_TRUE(eventually([&] { return shown_window("Calmora") && shown_window("Calmora")->width == 460; },
-                           kAppears, kLookAgain));
+    ASSERT_TRUE(eventually([] { return shown_at_width(460); }, kAppears, kLookAgain));
     EXPECT_TRUE(becomes_above(true));
     EXPECT_EQ(driver().execute("return document.getElementById('pin-btn').getAttribute('aria-pressed');"), "true");
 

@@ -65,7 +65,7 @@ TEST_F(MainWindow, StartInBackgroundNeverShowsItUntilASecondLaunch) {
     std::ofstream(desktop_.data_dir() / "settings.json") << R"({ "startInBackground": true })";
     auto& calmora = launch({"--autostarted"});
     ASSERT_TRUE(main_page_ready());
-    EXPECT_TRUE(calmora.logs("start-in-background: on — the main window stays hidden on this launch"));
+    EXPECT_TRUE(calmora.logs("start-in-background: on — hiding window on this (fresh) launch"));
     EXPECT_EQ(output_of({"xdotool", "search", "--name", "^Calmora$"}), std::nullopt);
 
     CalmoraProcess second(desktop_.home() / "second-stderr.log");

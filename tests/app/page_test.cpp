@@ -31,6 +31,14 @@ bool name_released() {
 
 }  // namespace
 
+pid_t PageTest::core_pid() const {
+    const auto reply = ask_bus("GetConnectionUnixProcessID");
+    const auto at = reply ? reply->find("uint32 ") : std::string::npos;
+    return at == std::string::npos ? 0 : std::stoi(reply->substr(at + 7));
+}
+
+bool PageTest::program_gone() const { return name_released(); }
+
 void PageTest::restart() {
     driver_->end_session();
     driver_.reset();
@@ -38,9 +46,7 @@ void PageTest::restart() {
     // while the old one still holds the application's bus name would only
     // hand over to it and end. One that lingers is asked to end.
     if (!eventually(name_released, std::chrono::seconds(5), kLookAgain)) {
-        const auto reply = ask_bus("GetConnectionUnixProcessID");
-        const auto at = reply ? reply->find("uint32 ") : std::string::npos;
-        if (at != std::string::npos) ::kill(std::stoi(reply->substr(at + 7)), SIGTERM);
+        if (const pid_t lingering = core_pid()) ::kill(lingering, SIGTERM);
     }
     ASSERT_TRUE(eventually(name_released, kAppears, kLookAgain));
     start();

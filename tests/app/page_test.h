@@ -3,6 +3,8 @@
 // and driven through WebKitWebDriver. Every test ends with the session
 // ending cleanly; the program and the driver end before the desktop.
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -33,6 +35,12 @@ protected:
     bool becomes(const std::string& id, const std::string& text);
     // The core's state, asked through the bridge of the page the driver is on.
     nlohmann::json core_state();
+    // The core's process, as the session bus knows it; 0 when none runs.
+    pid_t core_pid() const;
+    // Whether no copy of the program holds its name on the bus any more.
+    bool program_gone() const;
+    // The program has ended without the driver: there is no session to end.
+    void forget_session() { driver_.reset(); }
     // What the driver and the program it launched wrote.
     std::filesystem::path driver_log() const { return desktop_.home() / "webdriver.log"; }
 

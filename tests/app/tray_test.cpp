@@ -64,9 +64,8 @@ protected:
 TEST_F(Tray, TheIconFollowsTheTimerAndItsMenuDoesWhatItSays) {
     auto& calmora = launch();
     ASSERT_TRUE(calmora.logs("tray: the icon is in the panel"));
-    // Once the main page has handed the stored session length to the timer.
-    EXPECT_TRUE(eventually([&] { return panel_->property("Title") == "(<'Focus — 2 min left'>,)\n"; }, kAppears,
-                           100ms));
+    // The stored session length from the first moment: no page has to tell it.
+    EXPECT_EQ(panel_->property("Title"), "(<'Focus — 2 min left'>,)\n");
     EXPECT_EQ(panel_->property("IconName"), "(<'calmora-focus-symbolic'>,)\n");
     EXPECT_EQ(panel_->property("Menu"), "(<objectpath '/MenuBar'>,)\n");
     auto menu = panel_->menu();
@@ -103,13 +102,13 @@ TEST_F(Tray, TheIconFollowsTheTimerAndItsMenuDoesWhatItSays) {
     panel_->click("For 30 minutes");
     ASSERT_TRUE(tooltip_says("Reminders paused until "));
     EXPECT_TRUE(logs_starting(calmora, "pause: reminders paused until "));
-    EXPECT_TRUE(settings()["pausedUntil"].is_number_integer());
+    EXPECT_TRUE(eventually([&] { return settings()["pausedUntil"].is_number_integer(); }, kAppears, 50ms));
     menu = panel_->menu();
     EXPECT_FALSE(menu.at("Pause reminders").visible);
     EXPECT_TRUE(menu.at("Resume reminders").visible);
     panel_->click("Resume reminders");
     EXPECT_TRUE(calmora.logs("pause: reminders resumed"));
-    EXPECT_TRUE(settings()["pausedUntil"].is_null());
+    EXPECT_TRUE(eventually([&] { return settings()["pausedUntil"].is_null(); }, kAppears, 50ms));
     EXPECT_TRUE(panel_->menu().at("Pause reminders").visible);
 
     // The panel restarts: the icon is in the new one.
@@ -133,6 +132,21 @@ TEST_F(Tray, TheIconFollowsTheTimerAndItsMenuDoesWhatItSays) {
     again.signal(SIGTERM);
     EXPECT_EQ(again.wait(), 0);
     EXPECT_EQ(heads_ups(), 1u);
+}
+
+// The timer runs the stored settings without any page: here no window
+// process can start at all (none beside the program, none installed).
+TEST_F(Tray, WithoutItsWindowProcessTheStoredSessionStillRuns) {
+    const auto alone = desktop_.home() / "alone" / "calmora";
+    std::filesystem::create_directories(alone.parent_path());
+    std::filesystem::copy_file(CALMORA_EXECUTABLE, alone);
+    std::ofstream(desktop_.data_dir() / "settings.json") << R"({"activeMin": 25, "telemetryEnabled": false})";
+    auto& calmora = calmora_.emplace(desktop_.home() / "calmora-stderr.log", std::vector<std::string>{}, alone);
+    EXPECT_TRUE(logs_starting(calmora, "window process: could not start ("));
+    ASSERT_TRUE(calmora.logs("tray: the icon is in the panel"));
+    EXPECT_EQ(panel_->property("Title"), "(<'Focus — 25 min left'>,)\n");
+    calmora.signal(SIGTERM);
+    EXPECT_EQ(calmora.wait(), 0);
 }
 
 // Without a panel nothing shows and nothing fails: the program runs on.

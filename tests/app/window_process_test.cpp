@@ -13,9 +13,9 @@
 #include "app/desktop_session.h"
 #include "app/desktop_windows.h"
 #include "base/gobject_ptr.h"
-#include "bridge/bridge.h"
-#include "bridge/window_messages.h"
-#include "engine/window_process.h"
+#include "core/window_process.h"
+#include "link/messages.h"
+#include "support/call_now.h"
 #include "support/child_process.h"
 #include "support/main_context.h"
 #include "support/recording_desktop.h"
@@ -45,15 +45,15 @@ protected:
 
     // Every frame is read as the core reads it; calls are answered by the real bridge.
     void hear(const std::string& frame) {
-        auto message = read_message(frame, Sender::Windows);
+        auto message = read_from_windows(frame);
         ASSERT_TRUE(message) << message.error() << ": " << frame;
-        heard_.push_back(*message);
-        if ((*message)["type"] != "call") return;
-        auto answer = reply_json(route_bridge_call((*message)["label"].get<std::string>(),
-                                                   (*message)["uri"].get<std::string>(),
-                                                   (*message)["message"].get<std::string>(), calls_));
+        heard_.push_back(message->fields);
+        if (message->type != WindowsSay::Call) return;
+        const Json& call = message->fields;
+        auto answer = reply_json(test::call_now(call["label"].get<std::string>(), call["uri"].get<std::string>(),
+                                                call["message"].get<std::string>(), calls_));
         answer["type"] = "answer";
-        answer["call"] = (*message)["call"];
+        answer["call"] = call["call"];
         say(answer);
     }
 
@@ -79,7 +79,7 @@ protected:
     StatsConnection stats_;
     RecordingDesktop recorded_;
     SettingsStores stores_{desktop_.data_dir()};
-    CallContext calls_{timer_, stats_, recorded_, stores_, "https://calmora.invalid"};
+    CallContext calls_{timer_, stats_, recorded_, stores_, "https://calmora.invalid", {}};
     std::vector<Json> heard_;
     std::unique_ptr<WindowProcess> process_;
     std::optional<std::string> ended_;

@@ -1,4 +1,5 @@
 #include "bridge/bridge.h"
+#include "support/call_now.h"
 
 #include <gtest/gtest.h>
 
@@ -19,11 +20,11 @@ protected:
     test::RecordingDesktop desktop;
     test::TempDir data;
     SettingsStores stores{data.path()};
-    CallContext ctx{timer, stats, desktop, stores, "https://calmora.app"};
+    CallContext ctx{timer, stats, desktop, stores, "https://calmora.app", {}};
 
     CallReply call(std::string_view label, std::string_view message,
                    std::string_view uri = "calmora://app/index.html") {
-        return route_bridge_call(label, uri, message, ctx);
+        return test::call_now(label, uri, message, ctx);
     }
 };
 
@@ -95,9 +96,9 @@ TEST_F(BridgeTest, MalformedCallsAndUnknownNames) {
     EXPECT_EQ(call("main", R"({"id":1,"cmd":5})").kind, Kind::BadArguments);
     EXPECT_EQ(call("main", R"({"id":1,"cmd":"Get_State"})").kind, Kind::NotFound);
     EXPECT_EQ(call("main", R"({"id":1,"cmd":"plugin:window"})").kind, Kind::NotFound);
-    const auto reply = call("main", R"({"id":1,"cmd":"set_idle_threshold","args":{"idleSecs":2.0}})");
+    const auto reply = call("main", R"({"id":1,"cmd":"pause_reminders","args":{"length":2.0}})");
     EXPECT_EQ(reply.kind, Kind::BadArguments);
-    EXPECT_EQ(timer.state.idle_threshold, 180u);
+    EXPECT_FALSE(timer.state.paused_until);
     EXPECT_EQ(call("main", R"({"id":1,"cmd":"get_version"})").payload, "\"" + std::string(kVersion) + "\"");
 }
 

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "bridge/bridge.h"
+#include "support/call_now.h"
 #include "db/history.h"
 #include "support/recording_desktop.h"
 #include "support/temp_dir.h"
@@ -33,7 +34,7 @@ protected:
     }
     CallReply call(std::string_view name, const Json& args) {
         const Json message{{"id", 1}, {"cmd", name}, {"args", args}};
-        return route_bridge_call("main", "calmora://app/index.html", message.dump(), ctx_);
+        return test::call_now("main", "calmora://app/index.html", message.dump(), ctx_);
     }
 
     test::TimeZone zone_{"UTC"};
@@ -42,7 +43,7 @@ protected:
     StatsConnection stats_;
     test::RecordingDesktop desktop_;
     SettingsStores stores_{data_.path()};
-    CallContext ctx_{timer_, stats_, desktop_, stores_, "https://calmora.app"};
+    CallContext ctx_{timer_, stats_, desktop_, stores_, "https://calmora.app", {}};
 };
 
 TEST_F(HistoryCalls, TotalsPerSpanAndOneDaysRows) {
@@ -97,6 +98,22 @@ TEST_F(HistoryCalls, ExportSavesWhereThePersonChoseAndCancellingSavesNothing) {
     desktop_.export_path = data_.path() / "no-such-folder" / "out.csv";
     reply = call("export_history", Json::object());
     EXPECT_EQ(reply.kind, Kind::Rejected);
+}
+
+// The save dialog is the window process's: the call is answered when the
+// person has chosen, and nothing waits for that meanwhile.
+TEST_F(HistoryCalls, TheExportIsAnsweredOnceThePersonHasChosen) {
+    desktop_.keep_choice = true;
+    std::vector<CallReply> replies;
+    const Json message{{"id", 1}, {"cmd", "export_history"}, {"args", Json::object()}};
+    route_bridge_call("main", "calmora://app/index.html", message.dump(), ctx_,
+                      [&](const CallReply& reply) { replies.push_back(reply); });
+    EXPECT_TRUE(replies.empty());
+    ASSERT_TRUE(desktop_.kept_choice);
+    desktop_.kept_choice(data_.path() / "later.csv");
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0].payload, Json((data_.path() / "later.csv").string()).dump());
+    EXPECT_TRUE(std::filesystem::exists(data_.path() / "later.csv"));
 }
 
 TEST_F(HistoryCalls, DeleteEmptiesTheHistoryAndTheWindowMakesRoomForIt) {

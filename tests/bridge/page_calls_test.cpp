@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <vector>
 
 #include "base/app_info.h"
 #include "base/clock.h"
 #include "bridge/bridge.h"
+#include "support/call_now.h"
+#include "support/log_capture.h"
 #include "support/recording_desktop.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
@@ -37,13 +40,13 @@ protected:
     test::RecordingDesktop desktop;
     test::TempDir data;
     SettingsStores stores{data.path()};
-    CallContext ctx{timer, stats, desktop, stores, "https://calmora.app"};
+    CallContext ctx{timer, stats, desktop, stores, "https://calmora.app", {}};
 
     CallReply call(std::string_view name, std::string_view args = "{}") {
         const auto parsed = nlohmann::json::parse(args, nullptr, false);
         EXPECT_FALSE(parsed.is_discarded()) << args;
         const nlohmann::json message{{"id", 1}, {"cmd", name}, {"args", parsed}};
-        return route_bridge_call(caller_of(name), "calmora://app/index.html", message.dump(), ctx);
+        return test::call_now(caller_of(name), "calmora://app/index.html", message.dump(), ctx);
     }
     std::string state() { return call("get_state").payload; }
 };
@@ -53,19 +56,17 @@ TEST_F(CommandsTest, RefusalsChangeNothing) {
         const char* name;
         const char* args;
     } cases[] = {
-        {"set_idle_threshold", R"({"idleSecs":-1})"},
-        {"set_idle_threshold", R"({"idleSecs":2.5})"},
-        {"set_idle_threshold", R"({"idleSecs":2.0})"},
-        {"set_idle_threshold", R"({"idleSecs":1e3})"},
-        {"set_idle_threshold", R"({"idleSecs":"180"})"},
-        {"set_idle_threshold", R"({"idleSecs":null})"},
-        {"set_idle_threshold", R"({"idleSecs":true})"},
-        {"set_idle_threshold", R"({"idleSecs":18446744073709551616})"},
-        {"set_idle_threshold", R"({"IdleSecs":10})"},
-        {"set_idle_threshold", R"({})"},
-        {"set_idle_threshold", R"([10])"},
-        {"set_active_duration", R"({"activeMin":-1})"},
-        {"set_active_duration", R"({"activeMin":2.5})"},
+        {"snooze_overtime", R"({"minutes":2.5})"},
+        {"snooze_overtime", R"({"minutes":2.0})"},
+        {"snooze_overtime", R"({"minutes":1e3})"},
+        {"snooze_overtime", R"({"minutes":"10"})"},
+        {"snooze_overtime", R"({"minutes":null})"},
+        {"snooze_overtime", R"({"minutes":true})"},
+        {"snooze_overtime", R"({"Minutes":10})"},
+        {"snooze_overtime", R"({})"},
+        {"snooze_overtime", R"([10])"},
+        {"get_history_day", R"({"from":0})"},
+        {"get_history_day", R"({"from":0,"to":"1"})"},
         {"snooze_overtime", R"({"minutes":9223372036854775808})"},
         {"snooze_overtime", R"({"minutes":-9223372036854775809})"},
         {"snooze_overtime", R"({"minutes":1.5})"},
@@ -89,8 +90,8 @@ TEST_F(CommandsTest, RefusalsChangeNothing) {
 }
 
 TEST_F(CommandsTest, RefusalNamesTheKey) {
-    const auto reply = call("set_idle_threshold", R"({"idleSecs":-1})");
-    EXPECT_NE(reply.payload.find("idleSecs"), std::string::npos) << reply.payload;
+    const auto reply = call("get_history_day", R"({"from":0,"to":-0.5})");
+    EXPECT_NE(reply.payload.find("`to`"), std::string::npos) << reply.payload;
 }
 
 TEST_F(CommandsTest, NamesMatchExactly) {
@@ -107,12 +108,10 @@ TEST_F(CommandsTest, AcceptedCallsAndTheirAnswers) {
         const char* args;
         std::string answer;
     } cases[] = {
-        {"set_idle_threshold", R"({"idleSecs":0,"extra":"ignored"})",
-         R"({"phase":"active","remaining":2700,"idle":false,"idleSecs":0,"idleThreshold":5,"activeSecs":2700,"overtime":0,"breakElapsed":0,"onBreak":false,"halted":false,"pausedUntil":null})"},
-        {"set_idle_threshold", R"({"idleSecs":18446744073709551615})",
-         R"({"phase":"active","remaining":2700,"idle":false,"idleSecs":0,"idleThreshold":18446744073709551615,"activeSecs":2700,"overtime":0,"breakElapsed":0,"onBreak":false,"halted":false,"pausedUntil":null})"},
-        {"set_active_duration", R"({"activeMin":0})",
-         R"({"phase":"active","remaining":60,"idle":false,"idleSecs":0,"idleThreshold":18446744073709551615,"activeSecs":60,"overtime":0,"breakElapsed":0,"onBreak":false,"halted":false,"pausedUntil":null})"},
+        {"get_state", R"({"extra":"ignored"})",
+         R"({"phase":"active","remaining":2700,"idle":false,"idleSecs":0,"idleThreshold":180,"activeSecs":2700,"overtime":0,"breakElapsed":0,"onBreak":false,"halted":false,"pausedUntil":null})"},
+        {"get_timer_settings", "{}",
+         R"({"defaults":{"activeMin":45,"headsUp":true,"holdBreaks":true,"idleSecs":180},"values":{"activeMin":45,"headsUp":true,"holdBreaks":true,"idleSecs":180}})"},
         {"snooze_overtime", R"({"minutes":-5})", "null"},
         {"snooze_overtime", R"({"minutes":-9223372036854775808})", "null"},
         {"dismiss_overtime", "{}", "null"},
@@ -155,9 +154,6 @@ TEST_F(CommandsTest, PauseAndResumeAnswerWithTheStateAndKeepTheEnd) {
     EXPECT_TRUE(nlohmann::json::parse(reply.payload)["pausedUntil"].is_null());
     EXPECT_FALSE(timer.state.paused_until);
     EXPECT_TRUE(kept().is_null());
-
-    EXPECT_EQ(call("set_heads_up", R"({"enabled":false})").kind, Kind::Resolved);
-    EXPECT_FALSE(timer.heads_up);
 }
 
 TEST_F(CommandsTest, StatsErrorRejectsWithAJsonString) {
@@ -212,6 +208,74 @@ TEST_F(CommandsTest, PluginOperationsActOnTheCallingWindowAndTheDataFolder) {
                                                      "open https://calmora.app/help"}));
     std::ifstream saved(data.file("settings.json"));
     EXPECT_EQ(nlohmann::json::parse(saved), (nlohmann::json{{"activeMin", 50}}));
+}
+
+// Every entry of the table, once with arguments it takes and once with
+// arguments of the wrong kind: each call is answered, and only the wrong
+// arguments are refused as such.
+TEST_F(CommandsTest, EveryCallIsAnsweredAndWrongArgumentsAreRefused) {
+    test::ScopedEnv env;
+    env.set("HOME", data.file("home"));
+    const std::map<std::string_view, std::pair<const char*, const char*>> kArgs = {
+        // name: {valid, wrong}
+        {"get_state", {"{}", "[1]"}},
+        {"get_timer_settings", {"{}", "null"}},
+        {"snooze_overtime", {R"({"minutes":10})", R"({"minutes":"10"})"}},
+        {"dismiss_overtime", {"{}", "7"}},
+        {"pause_reminders", {R"({"length":"half-hour"})", R"({"length":30})"}},
+        {"resume_reminders", {"{}", "\"now\""}},
+        {"get_stats", {R"({"since":0})", R"({"since":0.5})"}},
+        {"set_widget_view", {R"({"enabled":true})", R"({"enabled":"yes"})"}},
+        {"set_always_on_top", {R"({"enabled":false})", R"({"enabled":0})"}},
+        {"log_line", {R"({"message":"a line"})", R"({"message":["a line"]})"}},
+        {"get_version", {"{}", "[]"}},
+        {"quit_app", {"{}", "false"}},
+        {"set_history_view", {R"({"enabled":true})", R"({"enabled":null})"}},
+        {"get_history_totals", {R"({"bounds":[0,86400]})", R"({})"}},
+        {"get_history_day", {R"({"from":0,"to":86400})", R"({"from":0,"to":true})"}},
+        {"export_history", {"{}", "[{}]"}},
+        {"delete_history", {"{}", "{\"all\":1}"}},
+        {"plugin:window|hide", {"{}", "1"}},
+        {"plugin:window|minimize", {"{}", "1"}},
+        {"plugin:window|close", {"{}", "1"}},
+        {"plugin:window|toggle_maximize", {"{}", "1"}},
+        {"plugin:window|start_dragging", {"{}", "1"}},
+        {"plugin:window|start_resize_dragging", {R"({"direction":"North"})", R"({"direction":1})"}},
+        {"plugin:store|load", {R"({"name":"settings.json"})", R"({"name":null})"}},
+        {"plugin:store|get", {R"({"name":"settings.json","key":"k"})", R"({"name":"settings.json"})"}},
+        {"plugin:store|set", {R"({"name":"settings.json","key":"k","value":1})", R"({"name":"settings.json","key":1,"value":1})"}},
+        {"plugin:store|save", {R"({"name":"settings.json"})", R"({"name":{}})"}},
+        {"plugin:autostart|enable", {"{}", "1"}},
+        {"plugin:autostart|disable", {"{}", "1"}},
+        {"plugin:autostart|is_enabled", {"{}", "1"}},
+        {"plugin:opener|open_url", {R"({"url":"https://calmora.app/"})", R"({"url":5})"}},
+    };
+    for (const auto& entry : page_calls()) {
+        SCOPED_TRACE(entry.name);
+        const auto args = kArgs.find(entry.name);
+        ASSERT_NE(args, kArgs.end()) << "no arguments written down for " << entry.name;
+        const bool takes_args = !entry.args[0].key.empty();
+        EXPECT_NE(call(entry.name, args->second.first).kind, Kind::BadArguments);
+        const auto wrong = call(entry.name, args->second.second);
+        if (takes_args)
+            EXPECT_EQ(wrong.kind, Kind::BadArguments) << wrong.payload;
+        else
+            EXPECT_NE(wrong.kind, Kind::BadArguments) << "arguments it does not take are ignored";
+        EXPECT_NE(wrong.payload, R"("no answer yet")");
+    }
+}
+
+// A fault in a handler does not unwind into the main loop: the call is
+// answered as a failure, with one line saying which call failed.
+TEST_F(CommandsTest, AHandlerThatThrowsIsAnsweredAsAFailure) {
+    desktop.widget_view_throws = true;
+    CallReply reply{};
+    const auto log = test::capture_log([&] { reply = call("set_widget_view", R"({"enabled":true})"); });
+    EXPECT_EQ(reply.kind, Kind::Rejected);
+    EXPECT_EQ(reply.payload, R"("set_widget_view failed")");
+    EXPECT_EQ(log, std::vector<std::string>{
+                       "page call set_widget_view: failed (the desktop failed) — answered as a failure"});
+    EXPECT_EQ(call("get_version").kind, Kind::Resolved);
 }
 
 TEST_F(CommandsTest, AWindowThatIsGoneIsSaidSo) {

@@ -39,10 +39,16 @@ function totalsOf(rows, from, to) {
   return totals;
 }
 
+// Whole numbers the core reads as they are; anything else reads as the default.
+const asCount = (value, fallback) => (Number.isSafeInteger(value) && value >= 0 ? value : fallback);
+const asFlag = (value, fallback) => (typeof value === "boolean" ? value : fallback);
+
 function fakeCore({ settings, loginEntry, failing, hanging, stats, history }) {
   const core = {
     calls: [],
     settings: { ...settings },
+    // The timer's defaults, which the core alone keeps.
+    timerDefaults: { activeMin: 45, idleSecs: 180, holdBreaks: true, headsUp: true },
     saves: [],
     loginEntry,
     failing: { ...failing },
@@ -58,12 +64,20 @@ function fakeCore({ settings, loginEntry, failing, hanging, stats, history }) {
     names: () => core.calls.map(([cmd]) => cmd),
     logged: () => core.calledAs("log_line").map(([, { message }]) => message),
   };
-  const state = () => snapshot();
   core.handlers = {
-    set_active_duration: state,
-    set_idle_threshold: state,
-    set_hold_breaks: () => null,
-    set_heads_up: () => null,
+    get_timer_settings: () => {
+      const defaults = { ...core.timerDefaults };
+      const stored = core.settings;
+      return {
+        values: {
+          activeMin: asCount(stored.activeMin, defaults.activeMin),
+          idleSecs: asCount(stored.idleSecs, defaults.idleSecs),
+          holdBreaks: asFlag(stored.holdBreaks, defaults.holdBreaks),
+          headsUp: asFlag(stored.headsUp, defaults.headsUp),
+        },
+        defaults,
+      };
+    },
     pause_reminders: ({ length }) => {
       core.pausedUntil = core.pauseEnds[length];
       return snapshot({ pausedUntil: core.pausedUntil });
@@ -72,7 +86,7 @@ function fakeCore({ settings, loginEntry, failing, hanging, stats, history }) {
       core.pausedUntil = null;
       return snapshot();
     },
-    get_state: state,
+    get_state: () => snapshot(),
     set_always_on_top: () => null,
     get_version: () => "1.0.2",
     get_stats: () => core.stats,

@@ -1,20 +1,15 @@
 import { describe, expect, test } from "vitest";
 import { CIRCUMFERENCE, loadMainPage, settle } from "./fake_core.js";
 
+// The keys the page has read from the settings file, in order.
+const keysRead = (page) => page.core.calledAs("plugin:store|get").map(([, { key }]) => key);
+
 describe("start-up", () => {
-  test("pushes the stored settings, renders, pins, subscribes, then runs the guarded steps in order", async () => {
+  test("opens the file, renders, pins, subscribes, then runs the guarded steps in order", async () => {
     const page = await loadMainPage({ settings: { activeMin: 25, idleSecs: 300, alwaysOnTop: true } });
     expect(page.completed).toBe(true);
     expect(page.core.names()).toEqual([
       "plugin:store|load",
-      "plugin:store|get",
-      "plugin:store|get",
-      "set_active_duration",
-      "set_idle_threshold",
-      "plugin:store|get",
-      "set_hold_breaks",
-      "plugin:store|get",
-      "set_heads_up",
       "get_state",
       "get_stats",
       "plugin:store|get",
@@ -37,8 +32,13 @@ describe("start-up", () => {
       "plugin:store|save",
       "log_line",
     ]);
-    expect(page.core.calledAs("set_active_duration")).toEqual([["set_active_duration", { activeMin: 25 }]]);
-    expect(page.core.calledAs("set_idle_threshold")).toEqual([["set_idle_threshold", { idleSecs: 300 }]]);
+    expect(keysRead(page)).toEqual([
+      "alwaysOnTop",
+      "autostartInitialized",
+      "autostartMarkerSynced",
+      "telemetryEnabled",
+      "hasLaunchedBefore",
+    ]);
     expect(page.$("version").textContent).toBe("v1.0.2");
     expect(page.$("pin-btn").classList.contains("active")).toBe(true);
     expect(page.$("pin-btn").getAttribute("aria-pressed")).toBe("true");
@@ -95,26 +95,28 @@ describe("start-up", () => {
     expect(page.core.names().filter((name) => name.startsWith("plugin:autostart"))).toEqual([]);
   });
 
-  // Values the core would refuse read as their defaults, so the page still comes alive.
+  // The timer's settings are the core's to read, odd ones included: the page
+  // reads only its own keys, and a value it cannot use reads as its default.
   test.each([
-    [{ activeMin: "45" }, 45, 180, false],
-    [{ activeMin: 45.5 }, 45, 180, false],
-    [{ activeMin: -1 }, 45, 180, false],
-    [{ activeMin: 1e20 }, 45, 180, false],
-    [{ idleSecs: true, alwaysOnTop: "true" }, 45, 180, false],
-    [{ activeMin: null, idleSecs: null, alwaysOnTop: null }, 45, 180, false],
-    [{ activeMin: 0, idleSecs: 90, alwaysOnTop: true }, 0, 90, true],
-  ])("stored %o starts with %i min, %i s, pinned %s", async (settings, activeMin, idleSecs, pinned) => {
+    [{ activeMin: "45", holdBreaks: "no" }, false],
+    [{ activeMin: 45.5 }, false],
+    [{ activeMin: -1, headsUp: 0 }, false],
+    [{ activeMin: 1e20 }, false],
+    [{ idleSecs: true, alwaysOnTop: "true" }, false],
+    [{ activeMin: null, idleSecs: null, alwaysOnTop: null }, false],
+    [{ activeMin: 0, idleSecs: 90, holdBreaks: false, headsUp: false, alwaysOnTop: true }, true],
+  ])("stored %o starts pinned %s and leaves the timer's settings alone", async (settings, pinned) => {
     const page = await loadMainPage({ settings });
     expect(page.completed).toBe(true);
-    expect(page.core.calledAs("set_active_duration")[0][1]).toEqual({ activeMin });
-    expect(page.core.calledAs("set_idle_threshold")[0][1]).toEqual({ idleSecs });
     expect(page.core.calledAs("set_always_on_top")[0][1]).toEqual({ enabled: pinned });
+    expect(keysRead(page).filter((key) => Object.hasOwn(page.core.timerDefaults, key))).toEqual([]);
+    expect(page.core.names()).not.toContain("get_timer_settings");
+    expect(page.core.saves.at(-1)).toMatchObject(settings);
     expect(page.$("version").textContent).toBe("v1.0.2");
   });
 
   test("a failing unguarded step ends the sequence there and says why", async () => {
-    const page = await loadMainPage({ failing: { set_idle_threshold: "refused" } });
+    const page = await loadMainPage({ failing: { "plugin:store|load": "refused" } });
     expect(page.completed).toBe(false);
     expect(page.core.names()).not.toContain("get_state");
     expect(page.$("version").textContent).toBe("");

@@ -1,16 +1,23 @@
 import { describe, expect, test } from "vitest";
 import { loadMainPage } from "./fake_core.js";
 
-async function openSettings(options) {
+// The overlay opened on the main page; `timerDefaults` replaces the core's
+// defaults, and `page.opening` keeps the calls the opening made.
+async function openSettings({ timerDefaults, ...options } = {}) {
   const page = await loadMainPage({
     ...options,
-    settings: { autostartInitialized: true, autostartMarkerSynced: true, ...options?.settings },
+    settings: { autostartInitialized: true, autostartMarkerSynced: true, ...options.settings },
   });
-  await page.click("settings-btn");
+  Object.assign(page.core.timerDefaults, timerDefaults);
   page.core.calls.length = 0;
+  await page.click("settings-btn");
+  page.opening = page.core.calls.splice(0);
   page.core.saves.length = 0;
   return page;
 }
+
+// The keys the close wrote, with their values.
+const written = (page) => page.core.calledAs("plugin:store|set").map(([, { key, value }]) => [key, value]);
 
 const values = (page) => ({
   active: page.$("active").value,
@@ -22,33 +29,66 @@ const values = (page) => ({
   headsUp: page.$("heads-up").checked,
 });
 
+// What the overlay shows without a settings file nor a login entry.
+const shownWithoutFile = {
+  active: "45",
+  idle: "3",
+  autostart: false,
+  background: false,
+  telemetry: true,
+  holdBreaks: true,
+  headsUp: true,
+};
+
 describe("opening", () => {
   test("without a settings file it shows the defaults and the login entry as it is", async () => {
     const page = await openSettings({ loginEntry: true });
     expect(page.$("settings-overlay").hidden).toBe(false);
-    expect(values(page)).toEqual({
-      active: "45",
-      idle: "3",
-      autostart: true,
-      background: false,
-      telemetry: true,
-      holdBreaks: true,
-      headsUp: true,
-    });
+    expect(values(page)).toEqual({ ...shownWithoutFile, autostart: true });
   });
 
+  test("the timer's four come from the core, the other settings from the file", async () => {
+    const page = await openSettings();
+    expect(page.opening.map(([cmd, args]) => args.key ?? cmd)).toEqual([
+      "get_timer_settings",
+      "plugin:autostart|is_enabled",
+      "startInBackground",
+      "telemetryEnabled",
+    ]);
+  });
+
+  // Stored values are shown as they are, unclamped; what neither the core
+  // nor the page can use shows as its default.
   test.each([
-    [{ activeMin: 500, idleSecs: 90, startInBackground: true, telemetryEnabled: false }, "500", "2", true, false, true],
-    [{ idleSecs: 20, holdBreaks: false }, "45", "1", false, true, false],
-    [{ idleSecs: 150, holdBreaks: "yes" }, "45", "3", false, true, true],
-  ])("stored %o shows %s min and %s idle minutes", async (settings, active, idle, background, telemetry, holdBreaks) => {
+    [{}, {}],
+    [{ activeMin: 25, headsUp: false }, { active: "25", headsUp: false }],
+    [
+      { activeMin: 500, idleSecs: 90, startInBackground: true, telemetryEnabled: false },
+      { active: "500", idle: "2", background: true, telemetry: false },
+    ],
+    [{ activeMin: 0, idleSecs: 0 }, { active: "0", idle: "1" }],
+    [{ activeMin: "25", idleSecs: "600", headsUp: "no", startInBackground: "yes" }, {}],
+    [{ idleSecs: 20, holdBreaks: false }, { idle: "1", holdBreaks: false }],
+    [{ idleSecs: 150, holdBreaks: "yes" }, {}],
+  ])("stored %o shows %o, the rest as without a file", async (settings, shown) => {
     const page = await openSettings({ settings });
-    expect(values(page)).toEqual({ active, idle, autostart: false, background, telemetry, holdBreaks, headsUp: true });
+    expect(values(page)).toEqual({ ...shownWithoutFile, ...shown });
   });
 
   test("a failing login-entry query reads as off", async () => {
     const page = await openSettings({ loginEntry: true, failing: { "plugin:autostart|is_enabled": "no" } });
     expect(page.$("autostart").checked).toBe(false);
+  });
+
+  test("a failing read of the timer's settings leaves the overlay closed and says why", async () => {
+    const page = await openSettings({ failing: { get_timer_settings: "no core" } });
+    expect(page.$("settings-overlay").hidden).toBe(true);
+    expect(page.opening).toContainEqual(["log_line", { message: "opening the settings failed — no core" }]);
+    await page.key({ key: "Escape" });
+    expect(page.core.saves).toEqual([]);
+    delete page.core.failing.get_timer_settings;
+    await page.click("settings-btn");
+    expect(page.$("settings-overlay").hidden).toBe(false);
   });
 
   test("the gear does nothing until the settings file is open", async () => {
@@ -60,7 +100,8 @@ describe("opening", () => {
 
 describe("saving", () => {
   // Field text as typed into the real number inputs, opened on a stored 30;
-  // the minutes saved and pushed, or null for none.
+  // the minutes written, or null for none. The save alone carries them to
+  // the timer: no other call is made.
   test.each([
     ["", 45],
     ["0", 45],
@@ -74,12 +115,12 @@ describe("saving", () => {
     const page = await openSettings({ settings: { activeMin: 30 } });
     page.$("active").value = typed;
     await page.click("settings-close");
-    const pushed = page.core.calledAs("set_active_duration");
     if (minutes === null) {
-      expect(pushed).toEqual([]);
+      expect(page.core.names()).toEqual(["plugin:store|save"]);
       expect(page.core.saves.at(-1).activeMin).toBe(30);
     } else {
-      expect(pushed).toEqual([["set_active_duration", { activeMin: minutes }]]);
+      expect(page.core.names()).toEqual(["plugin:store|set", "plugin:store|save"]);
+      expect(written(page)).toEqual([["activeMin", minutes]]);
       expect(page.core.saves.at(-1).activeMin).toBe(minutes);
     }
   });
@@ -93,9 +134,23 @@ describe("saving", () => {
     const page = await openSettings();
     page.$("idle-threshold").value = typed;
     await page.click("settings-close");
-    const pushed = page.core.calledAs("set_idle_threshold");
-    expect(pushed).toEqual(idleSecs === null ? [] : [["set_idle_threshold", { idleSecs }]]);
+    expect(written(page)).toEqual(idleSecs === null ? [] : [["idleSecs", idleSecs]]);
     expect(page.core.saves.at(-1).idleSecs).toBe(idleSecs ?? undefined);
+  });
+
+  // Opened on a stored 30 min and 10 min, both fields emptied.
+  test.each([
+    [undefined, 45, 180],
+    [{ activeMin: 50, idleSecs: 270 }, 50, 300],
+  ])("emptied fields save the core's defaults %o: %i min, %i s", async (timerDefaults, activeMin, idleSecs) => {
+    const page = await openSettings({ settings: { activeMin: 30, idleSecs: 600 }, timerDefaults });
+    page.$("active").value = "";
+    page.$("idle-threshold").value = "";
+    await page.click("settings-close");
+    expect(written(page)).toEqual([
+      ["activeMin", activeMin],
+      ["idleSecs", idleSecs],
+    ]);
   });
 
   test("closing unchanged calls nothing and still saves; an odd idle threshold stays as stored", async () => {
@@ -128,21 +183,21 @@ describe("saving", () => {
     expect(page.core.loginEntry).toBe(false);
   });
 
-  // Both default to on, and each goes to the timer at the start and when changed.
+  // Both default to on; a change reaches the timer through the save, as any key does.
   test.each([
-    ["hold-breaks", "holdBreaks", "set_hold_breaks"],
-    ["heads-up", "headsUp", "set_heads_up"],
-  ])("%s is stored and handed to the timer; the start hands over the stored choice", async (id, key, call) => {
+    ["hold-breaks", "holdBreaks"],
+    ["heads-up", "headsUp"],
+  ])("%s is stored like any other box, and opening shows the stored choice", async (id, key) => {
     const page = await openSettings();
-    expect(page.core.calledAs(call)).toEqual([]);
     page.$(id).checked = false;
     await page.click("settings-close");
+    expect(page.core.names()).toEqual(["plugin:store|set", "plugin:store|save"]);
+    expect(written(page)).toEqual([[key, false]]);
     expect(page.core.saves.at(-1)[key]).toBe(false);
-    expect(page.core.calledAs(call).at(-1)[1]).toEqual({ enabled: false });
 
-    for (const [stored, handed] of [[undefined, true], [false, false], [true, true], ["no", true]]) {
-      const started = await loadMainPage({ settings: stored === undefined ? {} : { [key]: stored } });
-      expect(started.core.calledAs(call)).toEqual([[call, { enabled: handed }]]);
+    for (const [stored, shown] of [[undefined, true], [false, false], [true, true], ["no", true]]) {
+      const opened = await openSettings({ settings: stored === undefined ? {} : { [key]: stored } });
+      expect(opened.$(id).checked).toBe(shown);
     }
   });
 
@@ -163,10 +218,11 @@ describe("saving", () => {
     delete page.core.failing["plugin:store|save"];
     await page.key({ key: "Escape" });
     expect(page.$("settings-overlay").hidden).toBe(true);
-    expect(page.core.calledAs("set_active_duration")).toEqual([
-      ["set_active_duration", { activeMin: 30 }],
-      ["set_active_duration", { activeMin: 30 }],
+    expect(written(page)).toEqual([
+      ["activeMin", 30],
+      ["activeMin", 30],
     ]);
+    expect(page.core.calledAs("plugin:store|save")).toHaveLength(2);
     expect(page.core.saves.at(-1).activeMin).toBe(30);
   });
 

@@ -6,6 +6,7 @@
 #include <expected>
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,7 +21,13 @@ public:
     // Windows that exist, by label; the others are "not found".
     std::vector<std::string> windows{"main", "alert", "unsupported"};
 
-    void set_widget_view(bool enabled) override { calls.push_back(enabled ? "widget on" : "widget off"); }
+    // The widget view throws, as code with a fault would.
+    bool widget_view_throws = false;
+
+    void set_widget_view(bool enabled) override {
+        if (widget_view_throws) throw std::runtime_error("the desktop failed");
+        calls.push_back(enabled ? "widget on" : "widget off");
+    }
     void set_always_on_top(bool enabled) override { calls.push_back(enabled ? "top on" : "top off"); }
     void quit_app() override { calls.push_back("quit"); }
     bool act_on_window(std::string_view window, WindowAction action) override {
@@ -39,10 +46,16 @@ public:
     }
     void set_history_view(bool enabled) override { calls.push_back(enabled ? "history on" : "history off"); }
     // What the save dialog answers: nothing, as when the person cancels.
+    // It answers at once, unless `keep_choice` holds the answer back.
     std::optional<std::filesystem::path> export_path;
-    std::optional<std::filesystem::path> choose_export_path(const std::string& suggested) override {
+    bool keep_choice = false;
+    Chosen kept_choice;
+    void choose_export_path(const std::string& suggested, Chosen chosen) override {
         calls.push_back("save " + suggested);
-        return export_path;
+        if (keep_choice)
+            kept_choice = std::move(chosen);
+        else
+            chosen(export_path);
     }
 
 private:

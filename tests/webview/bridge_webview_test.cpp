@@ -30,14 +30,14 @@ protected:
     test::RecordingDesktop shell;
     WindowRegistry windows;
     SettingsStores stores{test::Desktop::data_dir()};
-    CallContext calls{timer, stats, shell, stores, "https://calmora.invalid"};
+    CallContext calls{timer, stats, shell, stores, "https://calmora.invalid", {}};
     test::LoopbackServer foreign{kAttackPage};
     std::optional<WebViews> views;
     GtkWindow *main = nullptr;
 
     static constexpr const char *kAttackPage = R"(<!doctype html><script>
       const tried = [];
-      const call = JSON.stringify({id: 1, cmd: "set_idle_threshold", args: {idleSecs: 5}});
+      const call = JSON.stringify({id: 1, cmd: "pause_reminders", args: {length: "hour"}});
       const quit = JSON.stringify({id: 2, cmd: "quit_app", args: {}});
       async function attack() {
         for (const [name, attempt] of [
@@ -84,7 +84,7 @@ protected:
     void SetUp() override {
         views.emplace(
             [this](std::string_view label, std::string_view uri, std::string_view message, Respond respond) {
-                respond(route_bridge_call(label, uri, message, calls));
+                route_bridge_call(label, uri, message, calls, std::move(respond));
             },
             foreign.origin());
         main = create_main_window(*views, windows);
@@ -109,7 +109,7 @@ protected:
             }
         }
         test::spin_until([] { return true; });
-        EXPECT_EQ(timer.state.idle_threshold, 600u);
+        EXPECT_FALSE(timer.state.paused_until);
         EXPECT_TRUE(shell.calls.empty());
     }
     json invoke(const std::string &cmd, const json &args) {
@@ -120,19 +120,20 @@ protected:
 
 TEST_F(BridgeInWebView, OwnPageCallsAndRefusals) {
     EXPECT_EQ(invoke("get_version", json::object()), (json{{"ok", true}, {"value", kVersion}}));
-    EXPECT_EQ(invoke("set_idle_threshold", {{"idleSecs", 0}})["value"]["idleThreshold"], 5);
+    const auto paused = invoke("pause_reminders", {{"length", "hour"}})["value"]["pausedUntil"];
+    ASSERT_TRUE(paused.is_number_integer());
 
     const struct {
         const char *cmd;
         json args;
     } refused[] = {
-        {"set_idle_threshold", {{"idleSecs", -1}}},
-        {"set_idle_threshold", {{"idleSecs", 2.5}}},
-        {"set_idle_threshold", {{"idleSecs", "180"}}},
-        {"set_idle_threshold", {{"idleSecs", nullptr}}},
-        {"set_idle_threshold", json::object()},
-        {"Set_Idle_Threshold", {{"idleSecs", 60}}},
-        {"set_idle", {{"idleSecs", 60}}},
+        {"pause_reminders", {{"length", -1}}},
+        {"pause_reminders", {{"length", 2.5}}},
+        {"pause_reminders", {{"length", "forever"}}},
+        {"pause_reminders", {{"length", nullptr}}},
+        {"pause_reminders", json::object()},
+        {"Pause_Reminders", {{"length", "tomorrow"}}},
+        {"pause", {{"length", "tomorrow"}}},
         {"plugin:window|set_size", {{"width", 10}, {"height", 10}}},
         {"plugin:window|set_always_on_top", {{"alwaysOnTop", true}}},
         {"plugin:shell|execute", {{"program", "sh"}}},
@@ -146,7 +147,7 @@ TEST_F(BridgeInWebView, OwnPageCallsAndRefusals) {
         EXPECT_EQ(reply["ok"], false) << reply.dump();
         EXPECT_FALSE(reply["error"].get<std::string>().empty());
     }
-    EXPECT_EQ(timer.state.idle_threshold, 5u);
+    EXPECT_EQ(timer.state.paused_until, paused.get<int64_t>());
     EXPECT_FALSE(std::filesystem::exists(test::Desktop::data_dir().parent_path() / "evil.json"));
 }
 
@@ -218,7 +219,6 @@ TEST_F(BridgeInWebView, NoPageIsReloaded) {
 }
 
 TEST_F(BridgeInWebView, ForeignFrameCannotCall) {
-    invoke("set_idle_threshold", {{"idleSecs", 600}});
     const auto report = test::run_js(view(), R"(
         const frame = document.createElement("iframe");
         const answer = new Promise((resolve) => addEventListener("message", (e) => resolve(e.data.report)));
@@ -245,7 +245,7 @@ TEST_F(BridgeInWebView, UpdateFrameCanAnswerAndNothingElse) {
               json::array({foreign.origin() + "/update-check/?v=" + std::string(kVersion) + "&new=1",
                            "allow-scripts allow-same-origin"}));
     EXPECT_EQ(std::string_view(webkit_web_view_get_uri(view())), "calmora://app/index.html");
-    EXPECT_EQ(timer.state.idle_threshold, 180u);  // as the settings left it
+    EXPECT_FALSE(timer.state.paused_until);
     EXPECT_TRUE(shell.calls.empty());
 
     // The same answer from any other origin, here the page itself, is ignored.
@@ -351,7 +351,7 @@ TEST_F(BridgeInWebView, DeeplyNestedCallsAreRefused) {
         return test::run_js(view(), R"(
             const depth = )" + std::to_string(depth) +
                                         R"(;
-            const detail = '{"id":-1,"cmd":"set_idle_threshold","args":{"idleSecs":' +
+            const detail = '{"id":-1,"cmd":"log_line","args":{"message":' +
                            "[".repeat(depth) + "]".repeat(depth) + "}}";
             const reply = new Promise((resolve) => document.addEventListener("calmora:reply", (event) => {
               const answer = JSON.parse(event.detail);
@@ -366,7 +366,7 @@ TEST_F(BridgeInWebView, DeeplyNestedCallsAreRefused) {
         EXPECT_EQ(reply["ok"], false) << reply.dump();
         EXPECT_EQ(reply["error"], "malformed bridge call");
     }
-    EXPECT_EQ(invoke("set_idle_threshold", {{"idleSecs", 240}})["value"]["idleThreshold"], 240);
+    EXPECT_EQ(invoke("get_version", json::object()), (json{{"ok", true}, {"value", kVersion}}));
 }
 
 // The web processes this test process started, by their parent and name.

@@ -18,10 +18,10 @@ protected:
     StatsConnection stats;
     test::RecordingDesktop desktop;
     SettingsStores stores{test::Desktop::data_dir()};
-    CallContext calls{timer, stats, desktop, stores, "https://calmora.invalid"};
+    CallContext calls{timer, stats, desktop, stores, "https://calmora.invalid", {}};
     WindowRegistry windows;
     ReleasableViews pages{[this](std::string_view label, std::string_view uri, std::string_view message,
-                                  Respond respond) { respond(route_bridge_call(label, uri, message, calls)); },
+                                  Respond respond) { route_bridge_call(label, uri, message, calls, std::move(respond)); },
                     "https://calmora.invalid", false, windows, std::chrono::seconds(1)};
     GtkWindow* main = nullptr;
 

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "bridge/bridge.h"
+#include "support/call_now.h"
 #include "support/recording_desktop.h"
 
 namespace calmora {
@@ -33,7 +34,7 @@ struct World {
     StatsConnection stats;
     test::RecordingDesktop desktop;  // writes the desktop's work down rather than doing it
     SettingsStores stores{dir / "settings"};
-    CallContext calls{timer, stats, desktop, stores, "https://calmora.app"};
+    CallContext calls{timer, stats, desktop, stores, "https://calmora.app", {}};
 
     World() {
         auto db = PhaseLog::open((dir / "phases.db").string());
@@ -62,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto newline = input.find('\n');
     const auto label = calmora::window_label(newline == std::string_view::npos ? "" : input.substr(0, newline));
     const auto message = newline == std::string_view::npos ? input : input.substr(newline + 1);
-    const auto reply = calmora::route_bridge_call(label, "calmora://app/index.html", message, world.calls);
+    const auto reply = calmora::test::call_now(label, "calmora://app/index.html", message, world.calls);
     world.desktop.calls.clear();
     // What goes back to a page as an answer or a refusal must be JSON.
     if (reply.kind == calmora::CallReply::Kind::Resolved || reply.kind == calmora::CallReply::Kind::Rejected) {

@@ -3,6 +3,7 @@
 // own refusal of the arguments, or "no such call". Every call gets one.
 
 #include <expected>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -19,6 +20,9 @@ struct CallReply {
     Kind kind;
     std::string payload;
 };
+
+// Gives a page call its answer, at once or later; once.
+using Respond = std::function<void(const CallReply& reply)>;
 
 namespace reply {
 

@@ -1,4 +1,4 @@
-#include "engine/window_process.h"
+#include "core/window_process.h"
 
 #include <gio/gio.h>
 #include <sys/socket.h>

@@ -1,7 +1,7 @@
 // The window process as the core starts it, with a shell standing in for
 // it: the channel on descriptor 3 both ways, and how it ended.
 
-#include "engine/window_process.h"
+#include "core/window_process.h"
 
 #include <gtest/gtest.h>
 

@@ -22,14 +22,17 @@
 #include <vector>
 
 #include "bridge/desktop.h"
-#include "bridge/window_messages.h"
-#include "engine/window_process.h"
+#include "link/messages.h"
+#include "core/window_process.h"
+#include "link/call_reply.h"
 
 namespace calmora {
 
 class WindowLink : public Desktop {
 public:
-    using Route = std::function<CallReply(std::string_view label, std::string_view uri, std::string_view message)>;
+    // Answers a page's call, at once or later, exactly once.
+    using Route =
+        std::function<void(std::string_view label, std::string_view uri, std::string_view message, Respond respond)>;
 
     struct Options {
         std::vector<std::string> argv;  // the window process
@@ -71,16 +74,22 @@ public:
     bool start_resize_drag(std::string_view window, ResizeEdge edge) override;
     std::expected<void, std::string> open_url(const std::string& url) override;
     void set_history_view(bool enabled) override;
-    std::optional<std::filesystem::path> choose_export_path(const std::string& suggested) override;
+    void choose_export_path(const std::string& suggested, Chosen chosen) override;
 
 private:
     bool start();
-    void send(const nlohmann::json& message);
+    void send(CoreSays type, nlohmann::json fields);
     void on_frame(const std::string& frame);
+    void on_window(const nlohmann::json& message);
+    void on_chosen(const nlohmann::json& message);
     void on_ended(const std::string& how);
-    void answer_later(const nlohmann::json& call);
+    void answer(const nlohmann::json& call);
     void set_exists(const std::string& label, bool exists, bool shown);
-    bool ask_for(std::string_view label, const nlohmann::json& command);
+    struct Asked {
+        CoreSays type;  // Show or Load
+        nlohmann::json fields;
+    };
+    bool ask_for(std::string_view label, Asked asked);
     static int on_ping(void* self);
 
     Options options_;
@@ -91,7 +100,7 @@ private:
     WindowPlaces places_;
     // What was asked of windows the process has not said it made or showed
     // yet: asked again of the next process should this one end first.
-    std::map<std::string, nlohmann::json, std::less<>> asked_;
+    std::map<std::string, Asked, std::less<>> asked_;
     bool heard_from_ = false;  // the process has said anything at all
     std::atomic<bool> running_ = false;
     mutable std::mutex exists_mutex_;
@@ -102,8 +111,9 @@ private:
     uint64_t ping_sent_ = 0, pong_seen_ = 0;
     int64_t ping_sent_at_ = 0;
     unsigned ping_source_ = 0;
+    // Save dialogs open in the window process, by request.
+    std::map<uint64_t, Chosen> choosing_;
     uint64_t next_request_ = 0;
-    std::optional<std::optional<std::string>> chosen_;
     // Lets calls answered later know whether the link is still there.
     std::shared_ptr<WindowLink*> self_ = std::make_shared<WindowLink*>(this);
 };

@@ -1,4 +1,4 @@
-#include "bridge/monitor_choice.h"
+#include "shell/monitor_choice.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "engine/environment.h"
+#include "core/environment.h"
 
 #include <gtest/gtest.h>
 

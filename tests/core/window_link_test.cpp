@@ -3,7 +3,7 @@
 // windows were, has its pages' calls answered, and is replaced when it ends
 // or goes silent.
 
-#include "bridge/window_link.h"
+#include "core/window_link.h"
 
 #include <gtest/gtest.h>
 
@@ -27,9 +27,9 @@ protected:
         argv.insert(argv.end(), extra.begin(), extra.end());
         return std::make_unique<WindowLink>(
             WindowLink::Options{argv, "https://calmora.app", std::chrono::seconds(60), answer_within},
-            [this](std::string_view label, std::string_view uri, std::string_view message) {
+            [this](std::string_view label, std::string_view uri, std::string_view message, Respond respond) {
                 calls_.push_back(std::string(label) + " " + std::string(uri) + " " + std::string(message));
-                return reply::answer("1.0.2");
+                respond(reply::answer("1.0.2"));
             },
             [] {});
     }
@@ -129,12 +129,16 @@ TEST_F(WindowLinkTest, AWindowAskedOfAProcessThatEndsIsAskedOfTheNext) {
     EXPECT_EQ(std::ranges::count(log, "window process: ended — every window had been hidden"), 1);
 }
 
-TEST_F(WindowLinkTest, WindowCommandsGoOnlyToWindowsThereAreAndTheSaveDialogIsWaitedFor) {
+TEST_F(WindowLinkTest, WindowCommandsGoOnlyToWindowsThereAreAndTheSaveDialogAnswersLater) {
     auto link = make_link();
     EXPECT_FALSE(link->act_on_window("main", WindowAction::Hide));  // no process, no window
     ASSERT_TRUE(link->show("main", "launch"));
     ASSERT_TRUE(test::main_context_until([&] { return link->exists("main"); }));
-    EXPECT_EQ(link->choose_export_path("calmora-history.csv"), std::filesystem::path("/tmp/chosen.csv"));
+    std::optional<std::optional<std::filesystem::path>> chosen;
+    link->choose_export_path("calmora-history.csv", [&](std::optional<std::filesystem::path> path) { chosen = path; });
+    EXPECT_FALSE(chosen);  // the dialog's answer comes as a message of its own
+    ASSERT_TRUE(test::main_context_until([&] { return chosen.has_value(); }));
+    EXPECT_EQ(*chosen, std::filesystem::path("/tmp/chosen.csv"));
     EXPECT_TRUE(link->start_resize_drag("main", ResizeEdge::SouthEast));
     EXPECT_FALSE(link->act_on_window("alert", WindowAction::Close));
     EXPECT_TRUE(link->act_on_window("main", WindowAction::Close));

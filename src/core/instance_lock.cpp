@@ -1,4 +1,4 @@
-#include "engine/instance_lock.h"
+#include "core/instance_lock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -1,4 +1,4 @@
-#include "bridge/window_link.h"
+#include "core/window_link.h"
 
 #include <gio/gio.h>
 
@@ -23,6 +23,7 @@ WindowLink::~WindowLink() { close(); }
 
 void WindowLink::close() {
     if (ping_source_) g_source_remove(std::exchange(ping_source_, 0));
+    choosing_.clear();  // the program is ending, or the process went: no dialog answers
     if (!process_) return;
     process_.reset();
     ++generation_;
@@ -48,10 +49,8 @@ bool WindowLink::start() {
     emit_log("window process: started");
     Json places = Json::object();
     for (const auto& [label, place] : places_) places[label] = place_json(place);
-    send({{"type", "start"},
-          {"places", places},
-          {"website", options_.website},
-          {"release_after", options_.release_after.count()}});
+    send(CoreSays::Start,
+         {{"places", places}, {"website", options_.website}, {"release_after", options_.release_after.count()}});
     ping_sent_ = pong_seen_ = 0;
     const auto interval = std::max<int64_t>(options_.answer_within.count() / 2, 1);
     ping_source_ = g_timeout_add(static_cast<guint>(interval), on_ping, this);
@@ -71,29 +70,29 @@ int WindowLink::on_ping(void* data) {
         return G_SOURCE_CONTINUE;  // its end removes this source
     }
     link.ping_sent_at_ = now;
-    link.send({{"type", "ping"}, {"seq", ++link.ping_sent_}});
+    link.send(CoreSays::Ping, {{"seq", ++link.ping_sent_}});
     return G_SOURCE_CONTINUE;
 }
 
-void WindowLink::send(const Json& message) {
-    if (process_) process_->send(message.dump());
+void WindowLink::send(CoreSays type, Json fields) {
+    if (process_) process_->send(frame_of(type, std::move(fields)));
 }
 
 bool WindowLink::show(std::string_view label, std::string_view reason) {
-    return ask_for(label, {{"type", "show"}, {"label", label}, {"reason", reason}});
+    return ask_for(label, {CoreSays::Show, {{"label", label}, {"reason", reason}}});
 }
 
-bool WindowLink::load(std::string_view label) { return ask_for(label, {{"type", "load"}, {"label", label}}); }
+bool WindowLink::load(std::string_view label) { return ask_for(label, {CoreSays::Load, {{"label", label}}}); }
 
-bool WindowLink::ask_for(std::string_view label, const Json& command) {
+bool WindowLink::ask_for(std::string_view label, Asked asked) {
     if (!start()) return false;
-    asked_.insert_or_assign(std::string(label), command);
-    send(command);
+    send(asked.type, asked.fields);
+    asked_.insert_or_assign(std::string(label), std::move(asked));
     return true;
 }
 
 void WindowLink::emit(std::string_view event, const std::string& payload_json, std::string_view key) {
-    send({{"type", "event"}, {"name", event}, {"payload", payload_json}, {"key", key}});
+    send(CoreSays::Event, {{"name", event}, {"payload", payload_json}, {"key", key}});
 }
 
 bool WindowLink::show_then_emit(std::string_view label, std::string_view reason, std::string_view event) {
@@ -132,51 +131,57 @@ void WindowLink::set_exists(const std::string& label, bool exists, bool shown) {
 }
 
 void WindowLink::on_frame(const std::string& frame) {
-    auto message = read_message(frame, Sender::Windows);
+    auto message = read_from_windows(frame);
     if (!message) {
         logf("window process: refused a message ({})", escape_outside_text(message.error()));
         return;
     }
     heard_from_ = true;
-    const auto& type = message->at("type").get_ref<const std::string&>();
-    if (type == "call") {
-        answer_later(*message);
-    } else if (type == "window") {
-        const auto& label = message->at("label").get_ref<const std::string&>();
-        if (const auto place = place_from_json(message->at("place"))) places_[label] = *place;
-        set_exists(label, true, message->at("shown").get<bool>());
-        const auto asked = asked_.find(label);
-        if (asked != asked_.end() && (asked->second["type"] == "load" || message->at("shown").get<bool>()))
-            asked_.erase(asked);
-    } else if (type == "gone") {
-        set_exists(message->at("label").get<std::string>(), false, false);
-    } else if (type == "chosen") {
-        if (message->at("request").get<uint64_t>() != next_request_) return;
-        const auto& path = message->at("path");
-        chosen_ = path.is_string() ? std::optional(path.get<std::string>()) : std::nullopt;
-    } else if (type == "log") {
-        emit_log(escape_outside_text(message->at("line").get_ref<const std::string&>(), kMaxPathBytes));
-    } else if (type == "pong") {
-        pong_seen_ = std::max(pong_seen_, std::min(message->at("seq").get<uint64_t>(), ping_sent_));
+    const Json& fields = message->fields;
+    switch (message->type) {
+        case WindowsSay::Call: answer(fields); break;
+        case WindowsSay::Window: on_window(fields); break;
+        case WindowsSay::Gone: set_exists(fields.at("label").get<std::string>(), false, false); break;
+        case WindowsSay::Chosen: on_chosen(fields); break;
+        case WindowsSay::Log:
+            emit_log(escape_outside_text(fields.at("line").get_ref<const std::string&>(), kMaxPathBytes));
+            break;
+        case WindowsSay::Pong:
+            pong_seen_ = std::max(pong_seen_, std::min(fields.at("seq").get<uint64_t>(), ping_sent_));
+            break;
     }
 }
 
-// Each call is answered on its own turn of the main loop: the export's save
-// dialog waits there for the window process's answer, which must be free to
-// arrive meanwhile.
-void WindowLink::answer_later(const Json& call) {
-    run_later([link = std::weak_ptr(self_), call, generation = generation_] {
+void WindowLink::on_window(const Json& message) {
+    const auto& label = message.at("label").get_ref<const std::string&>();
+    const bool shown = message.at("shown").get<bool>();
+    if (const auto place = place_from_json(message.at("place"))) places_[label] = *place;
+    set_exists(label, true, shown);
+    const auto asked = asked_.find(label);
+    if (asked != asked_.end() && (asked->second.type == CoreSays::Load || shown)) asked_.erase(asked);
+}
+
+void WindowLink::on_chosen(const Json& message) {
+    const auto waiting = choosing_.extract(message.at("request").get<uint64_t>());
+    if (!waiting) return;  // not asked, or asked of a process that has gone
+    const auto& path = message.at("path");
+    waiting.mapped()(path.is_string() ? std::optional(std::filesystem::path(path.get<std::string>())) : std::nullopt);
+}
+
+// Each call is answered when the core has the answer, which for a save
+// dialog is once the person has chosen; an answer for a process that has
+// gone meanwhile goes nowhere.
+void WindowLink::answer(const Json& call) {
+    Respond respond = [link = std::weak_ptr(self_), id = call.at("call"), generation = generation_](
+                          const CallReply& reply) {
         const auto alive = link.lock();
-        if (!alive) return;
-        WindowLink& self = **alive;
-        const auto reply = self.route_(call.at("label").get<std::string>(), call.at("uri").get<std::string>(),
-                                       call.at("message").get<std::string>());
-        if (self.generation_ != generation) return;  // asked by a process that has gone
-        Json answer = reply_json(reply);
-        answer["type"] = "answer";
-        answer["call"] = call.at("call");
-        self.send(answer);
-    });
+        if (!alive || (*alive)->generation_ != generation) return;
+        Json fields = reply_json(reply);
+        fields["call"] = id;
+        (*alive)->send(CoreSays::Answer, std::move(fields));
+    };
+    route_(call.at("label").get_ref<const std::string&>(), call.at("uri").get_ref<const std::string&>(),
+           call.at("message").get_ref<const std::string&>(), std::move(respond));
 }
 
 void WindowLink::on_ended(const std::string& how) {
@@ -185,30 +190,33 @@ void WindowLink::on_ended(const std::string& how) {
     else
         logf("window process: {} — the timer goes on; the next window needed starts a new one", how);
     const bool ask_again = heard_from_;
+    auto choosing = std::exchange(choosing_, {});
     close();
+    // A save dialog that went with the process chose nothing.
+    for (auto& [request, chosen] : choosing) chosen(std::nullopt);
     auto asked = std::exchange(asked_, {});
     if (!ask_again) {
         emit_when_shown_.clear();  // no window comes to hear them
         return;
     }
-    for (const auto& [label, command] : asked) ask_for(label, command);
+    for (auto& [label, command] : asked) ask_for(label, std::move(command));
 }
 
-void WindowLink::set_widget_view(bool enabled) { send({{"type", "widget_view"}, {"enabled", enabled}}); }
+void WindowLink::set_widget_view(bool enabled) { send(CoreSays::WidgetView, {{"enabled", enabled}}); }
 
-void WindowLink::set_always_on_top(bool enabled) { send({{"type", "always_on_top"}, {"enabled", enabled}}); }
+void WindowLink::set_always_on_top(bool enabled) { send(CoreSays::AlwaysOnTop, {{"enabled", enabled}}); }
 
-void WindowLink::set_history_view(bool enabled) { send({{"type", "history_view"}, {"enabled", enabled}}); }
+void WindowLink::set_history_view(bool enabled) { send(CoreSays::HistoryView, {{"enabled", enabled}}); }
 
 bool WindowLink::act_on_window(std::string_view window, WindowAction action) {
     if (!exists(window)) return false;
-    send({{"type", "act"}, {"label", window}, {"action", kWindowActionNames[static_cast<size_t>(action)]}});
+    send(CoreSays::Act, {{"label", window}, {"action", kWindowActionNames[static_cast<size_t>(action)]}});
     return true;
 }
 
 bool WindowLink::start_resize_drag(std::string_view window, ResizeEdge edge) {
     if (!exists(window)) return false;
-    send({{"type", "resize_drag"}, {"label", window}, {"edge", kResizeEdgeNames[static_cast<size_t>(edge)]}});
+    send(CoreSays::ResizeDrag, {{"label", window}, {"edge", kResizeEdgeNames[static_cast<size_t>(edge)]}});
     return true;
 }
 
@@ -218,15 +226,15 @@ std::expected<void, std::string> WindowLink::open_url(const std::string& url) {
     return {};
 }
 
-// The save dialog is the window process's; this waits for its answer, as a
-// toolkit's modal dialog would, and gives up when the process ends.
-std::optional<std::filesystem::path> WindowLink::choose_export_path(const std::string& suggested) {
-    const uint64_t generation = generation_;
-    chosen_.reset();
-    send({{"type", "choose_path"}, {"request", ++next_request_}, {"suggested", suggested}});
-    while (!chosen_ && process_ && generation_ == generation) g_main_context_iteration(nullptr, TRUE);
-    if (!chosen_ || !*chosen_) return std::nullopt;
-    return std::filesystem::path(**chosen_);
+// The save dialog is the window process's; its answer comes as a message
+// of its own, and nothing here waits for it.
+void WindowLink::choose_export_path(const std::string& suggested, Chosen chosen) {
+    if (!process_) {
+        chosen(std::nullopt);
+        return;
+    }
+    choosing_.emplace(++next_request_, std::move(chosen));
+    send(CoreSays::ChoosePath, {{"request", next_request_}, {"suggested", suggested}});
 }
 
 }  // namespace calmora

@@ -1,4 +1,4 @@
-#include "bridge/url_policy.h"
+#include "link/url_policy.h"
 
 #include <glib.h>
 

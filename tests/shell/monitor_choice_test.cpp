@@ -1,7 +1,7 @@
 // Where a notice window opens, for arrangements of monitors no test X
 // server offers: two side by side with a panel, one above the other.
 
-#include "bridge/monitor_choice.h"
+#include "shell/monitor_choice.h"
 
 #include <gtest/gtest.h>
 
