@@ -48,7 +48,7 @@ Detector Detector::create() {
 
 uint64_t Detector::idle_seconds() {
     if (source_lost()) probe_again();
-    return std::visit([](IdleSource auto& source) { return source.idle_seconds(); }, source_);
+    return std::visit([](IdleSource auto& source) { return source.idle_seconds(); }, source_).value_or(0);
 }
 
 bool Detector::source_lost() {

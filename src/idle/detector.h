@@ -20,8 +20,9 @@
 
 namespace calmora {
 
+// Nothing to read: every reading fails.
 struct NoSource {
-    uint64_t idle_seconds() { return 0; }
+    std::optional<uint64_t> idle_seconds() { return std::nullopt; }
 };
 
 class Detector {
