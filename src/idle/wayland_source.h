@@ -6,15 +6,14 @@
 // and marks the cell lost: readings fail from then on, and the detector
 // probes again.
 
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
 
-namespace calmora {
+#include "idle/idle_source.h"
 
-using MonotonicInstant = std::chrono::steady_clock::time_point;
+namespace calmora {
 
 // When the compositor last reported the person idle; empty while active.
 struct IdleSince {

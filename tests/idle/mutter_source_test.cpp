@@ -12,6 +12,7 @@ namespace calmora::test {
 namespace {
 
 using namespace lines;
+using namespace std::chrono_literals;
 
 bool bus_name_has_owner(const std::string& address, const std::string& name) {
     const auto flags = static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
@@ -35,6 +36,7 @@ protected:
     ScopedEnv env_;
     SessionBus bus_;
     std::optional<FakeMutter> mutter_{std::in_place, bus_.address()};
+    ManualClock clock_;
 };
 
 TEST_F(MutterSourceTest, ReadsWholeSecondsRoundedDown) {
@@ -76,29 +78,33 @@ TEST_F(MutterSourceTest, ReplyOfAnotherTypeFailsTheProbe) {
     EXPECT_NE(probed.detector.kind(), Detector::Kind::Mutter);
 }
 
-TEST_F(MutterSourceTest, FailedReadingsGiveZeroWithoutALogLine) {
-    auto detector = probe().detector;
+// A failed reading is no news of input: the idle time goes on from the last
+// good reading by the clock, and a spell of failures is said once.
+TEST_F(MutterSourceTest, FailedReadingsCountOnByTheClockAndAreSaidOnce) {
+    auto detector = probe(clock_.reader()).detector;
     mutter_->reply_millis(5000);
     ASSERT_EQ(detector.idle_seconds(), 5u);
     const auto log = capture_log([&] {
         mutter_->reply_wrong_type();
-        EXPECT_EQ(detector.idle_seconds(), 0u);
+        clock_.now += 1500ms;
+        EXPECT_EQ(detector.idle_seconds(), 6u);
         mutter_.reset();  // the service leaves the bus: an error reply
-        EXPECT_EQ(detector.idle_seconds(), 0u);
+        clock_.now += 1500ms;
+        EXPECT_EQ(detector.idle_seconds(), 8u);
     });
-    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(log, std::vector<std::string>{kMutterFailed});
 }
 
 // A service that takes the call and never answers must not hold up the
 // one-second tick: the reading fails after a short wait (the bus's own
 // default is 25 s).
 TEST_F(MutterSourceTest, AServiceThatNeverAnswersIsAFailedReadingSoon) {
-    auto detector = probe().detector;
+    auto detector = probe(clock_.reader()).detector;
     mutter_->reply_millis(7000);
     ASSERT_EQ(detector.idle_seconds(), 7u);
     mutter_->stop_answering();
     const auto asked = std::chrono::steady_clock::now();
-    EXPECT_EQ(detector.idle_seconds(), 0u);
+    EXPECT_EQ(detector.idle_seconds(), 7u);
     EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(2));
 }
 
