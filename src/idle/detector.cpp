@@ -62,24 +62,30 @@ Detector::Source Detector::probe_sources() {
 
 uint64_t Detector::idle_seconds() {
     const auto reading = std::visit([](IdleSource auto& source) { return source.idle_seconds(); }, source_);
-    const uint64_t idle = failures_.idle_seconds(reading, clock_(), kWhatFailed[source_.index()]);
-    if (source_lost()) probe_again();
+    const auto now = clock_();
+    const uint64_t idle = failures_.idle_seconds(reading, now, kWhatFailed[source_.index()]);
+    if (reading) {
+        retry_at_.reset();
+        retry_wait_ = kFirstRetry;
+        return idle;
+    }
+    // A Wayland connection that has ended is gone for good; other sources
+    // may come back by themselves (a bus name taken again), so they get a while.
+    if (!retry_at_) retry_at_ = now + kFirstRetry;
+    if (wayland_lost() || now >= *retry_at_) probe_again();
     return idle;
 }
 
-bool Detector::source_lost() {
-    if (auto* wayland = std::get_if<WaylandSource>(&source_)) return wayland->lost();
-    return retry_at_ && clock_() >= *retry_at_;
+bool Detector::wayland_lost() {
+    auto* wayland = std::get_if<WaylandSource>(&source_);
+    return wayland && wayland->lost();
 }
 
+// A source found here whose readings fail too is probed again after the
+// next wait, like none at all, but without a line of its own.
 void Detector::probe_again() {
     source_ = probe_sources();
-    if (kind() != Kind::NoSource) {
-        retry_at_.reset();
-        retry_wait_ = kFirstRetry;
-        return;
-    }
-    logf("idle: no working source — probing again in {} s", retry_wait_.count());
+    if (kind() == Kind::NoSource) logf("idle: no working source — probing again in {} s", retry_wait_.count());
     retry_at_ = clock_() + retry_wait_;
     retry_wait_ = std::min(retry_wait_ * 2, kLongestRetry);
 }

@@ -2,10 +2,12 @@
 // The idle detector: probes the idle sources once, in a fixed order, keeps
 // the first that works and from then on only reads it. A failed reading is
 // not input: the idle time goes on by the clock meanwhile (FailedReadings).
-// Should the Wayland compositor's connection end, it probes again rather
-// than keep a stale reading, and while nothing works after that it tries
-// again now and then. Used by the ticker thread alone (the Wayland source
-// adds its own dispatch thread).
+// Should the Wayland compositor's connection end, it probes again at once;
+// should another source's readings keep failing (GNOME's shell restarting,
+// the X server gone), it probes again kFirstRetry after the first failure;
+// and while readings still fail after that it tries again now and then.
+// Used by the ticker thread alone (the Wayland source adds its own dispatch
+// thread).
 
 #include <chrono>
 #include <cstddef>
@@ -45,8 +47,9 @@ public:
     // reading plus the time since it.
     uint64_t idle_seconds();
 
-    // The first wait before probing again after a source was lost and none
-    // worked; each later wait doubles, up to kLongestRetry.
+    // The wait from the first of a spell of failed readings to probing
+    // again; each later wait doubles, up to kLongestRetry, until a reading
+    // works.
     static constexpr std::chrono::seconds kFirstRetry{2}, kLongestRetry{600};
 
 private:
@@ -63,13 +66,14 @@ private:
     Detector(Source source, Clock clock)
         : source_(std::move(source)), clock_(std::move(clock)), failures_(clock_()) {}
     static Source probe_sources();
-    bool source_lost();
+    bool wayland_lost();
     void probe_again();
 
     Source source_;
     Clock clock_;
     FailedReadings failures_;
-    // Set once a source was lost and probing found none: when to look again.
+    // Set from the first of a spell of failed readings until one works: when
+    // to probe again.
     std::optional<MonotonicInstant> retry_at_;
     std::chrono::seconds retry_wait_ = kFirstRetry;
 };

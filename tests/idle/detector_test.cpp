@@ -113,8 +113,8 @@ INSTANTIATE_TEST_SUITE_P(Sessions, ProbingOrder, testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // With nothing to read there is no news of input either: the idle time
-// counts from the detector's start.
-TEST(NoSourceDetector, CountsOnFromItsStart) {
+// counts from the detector's start, and the sources are probed again later.
+TEST(NoSourceDetector, CountsOnFromItsStartAndProbesAgain) {
     using namespace std::chrono_literals;
     ScopedEnv env;
     isolate_probing(env);
@@ -127,7 +127,8 @@ TEST(NoSourceDetector, CountsOnFromItsStart) {
         clock.now += 2s;
         EXPECT_EQ(probed.detector.idle_seconds(), 2u);
     });
-    EXPECT_EQ(log, std::vector<std::string>{kNothingToRead});
+    EXPECT_EQ(log, (std::vector<std::string>{kNothingToRead, kOpening, kNotWayland, kBusUnavailable, kCannotConnectX,
+                                             kSaverUnavailable, kNone, kRetryIn2s}));
 }
 
 }  // namespace

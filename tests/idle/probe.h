@@ -87,6 +87,9 @@ inline const std::string kXSyncFailed =
 inline const std::string kSaverFailed =
     "idle: the X11 XScreenSaver reading failed — counting idle time on by the clock";
 inline const std::string kNothingToRead = "idle: no working source to read — counting idle time on by the clock";
+inline std::string work_again(int failed) {
+    return "idle: readings work again after " + std::to_string(failed) + " failed reading(s)";
+}
 }  // namespace lines
 
 }  // namespace calmora::test

@@ -75,8 +75,9 @@ TEST_F(X11SourcesTest, XScreenSaverOpensAndClosesADisplayPerReading) {
 }
 
 // A server killed under the source is no input: the idle time goes on from
-// the last good reading by the clock, and this is said once.
-TEST_F(X11SourcesTest, AKilledServerIsNoInput) {
+// the last good reading by the clock, said once, and once the first wait is
+// over the detector probes again.
+TEST_F(X11SourcesTest, AKilledServerIsNoInputAndTheSourcesAreProbedAgain) {
     using namespace lines;
     using namespace std::chrono_literals;
     const std::pair<XProxyOptions, std::string> sources[] = {{{}, kXSyncFailed}, {{.hide_sync = true}, kSaverFailed}};
@@ -94,7 +95,9 @@ TEST_F(X11SourcesTest, AKilledServerIsNoInput) {
                 EXPECT_EQ(detector.idle_seconds(), last + second);
             }
         });
-        EXPECT_EQ(log, std::vector<std::string>{failed});
+        EXPECT_EQ(log, (std::vector<std::string>{failed, kOpening, kNotWayland, kBusUnavailable, kCannotConnectX,
+                                                 kSaverUnavailable, kNone, kRetryIn2s}));
+        EXPECT_EQ(detector.kind(), Kind::NoSource);
         xvfb_.reset();
     }
 }
