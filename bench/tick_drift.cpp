@@ -50,7 +50,7 @@ void tick_then_sleep(std::stop_token stop, std::shared_ptr<SharedTimer> timer) {
     NoWindows windows;
     PhaseTicker ticker(windows, timer, std::make_shared<PhaseQueue>(), [] { return int64_t{0}; }, read_boot_clocks);
     while (!stop.stop_requested()) {
-        ticker.tick(source->idle_seconds());
+        ticker.tick(source->idle_seconds().value_or(0));  // only the timing is measured
         std::this_thread::sleep_for(std::chrono::seconds(1));
     }
 }

@@ -1,18 +1,23 @@
 #pragma once
 // The idle detector: probes the idle sources once, in a fixed order, keeps
-// the first that works and from then on only reads it. Should the Wayland
-// compositor's connection end, it probes again rather than keep a stale
-// reading, and while nothing works after that it tries again now and then.
+// the first that works and from then on only reads it. A failed reading is
+// not input: the idle time goes on by the clock meanwhile (FailedReadings).
+// Should the Wayland compositor's connection end, it probes again at once;
+// should another source's readings keep failing (GNOME's shell restarting,
+// the X server gone), it probes again kFirstRetry after the first failure;
+// and while readings still fail after that it tries again now and then.
 // Used by the ticker thread alone (the Wayland source adds its own dispatch
 // thread).
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <type_traits>
 #include <variant>
 
+#include "idle/failed_readings.h"
 #include "idle/mutter_source.h"
 #include "idle/wayland_source.h"
 #include "idle/xscreensaver_source.h"
@@ -20,26 +25,31 @@
 
 namespace calmora {
 
+// Nothing to read: every reading fails.
 struct NoSource {
-    uint64_t idle_seconds() { return 0; }
+    std::optional<uint64_t> idle_seconds() { return std::nullopt; }
 };
 
 class Detector {
 public:
     enum class Kind { Mutter, Wayland, XSync, XScreenSaver, NoSource };
+    // The monotonic clock, which a test may replace.
+    using Clock = std::function<MonotonicInstant()>;
 
     // Logs every probe and the chosen source; reports nothing to the caller.
     // Throws std::runtime_error("failed to spawn thread") when the Wayland
     // dispatch thread cannot be started.
-    static Detector create();
+    static Detector create(Clock clock = std::chrono::steady_clock::now);
 
     Kind kind() const { return static_cast<Kind>(source_.index()); }
 
-    // Whole seconds since the last input; 0 when the reading fails.
+    // Whole seconds since the last input; while readings fail, the last good
+    // reading plus the time since it.
     uint64_t idle_seconds();
 
-    // The first wait before probing again after a source was lost and none
-    // worked; each later wait doubles, up to kLongestRetry.
+    // The wait from the first of a spell of failed readings to probing
+    // again; each later wait doubles, up to kLongestRetry, until a reading
+    // works.
     static constexpr std::chrono::seconds kFirstRetry{2}, kLongestRetry{600};
 
 private:
@@ -53,13 +63,18 @@ private:
                   std::is_same_v<SourceOf<Kind::XScreenSaver>, XScreenSaverSource> &&
                   std::is_same_v<SourceOf<Kind::NoSource>, NoSource>);
 
-    explicit Detector(Source source) : source_(std::move(source)) {}
-    bool source_lost();
+    Detector(Source source, Clock clock)
+        : source_(std::move(source)), clock_(std::move(clock)), failures_(clock_()) {}
+    static Source probe_sources();
+    bool wayland_lost();
     void probe_again();
 
     Source source_;
-    // Set once a source was lost and probing found none: when to look again.
-    std::optional<std::chrono::steady_clock::time_point> retry_at_;
+    Clock clock_;
+    FailedReadings failures_;
+    // Set from the first of a spell of failed readings until one works: when
+    // to probe again.
+    std::optional<MonotonicInstant> retry_at_;
     std::chrono::seconds retry_wait_ = kFirstRetry;
 };
 

@@ -26,7 +26,7 @@ public:
     // Logs one line on failure.
     static std::optional<MutterSource> probe();
 
-    uint64_t idle_seconds() { return query_mutter(bus_.get()).value_or(0); }
+    std::optional<uint64_t> idle_seconds() { return query_mutter(bus_.get()); }
 
 private:
     explicit MutterSource(BusConnection bus) : bus_(std::move(bus)) {}

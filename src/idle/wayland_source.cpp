@@ -113,10 +113,11 @@ uint64_t wayland_idle_seconds(std::optional<MonotonicInstant> since, MonotonicIn
     return static_cast<uint64_t>(std::chrono::floor<std::chrono::seconds>(now - *since).count()) + 1;
 }
 
-uint64_t WaylandSource::idle_seconds() {
+std::optional<uint64_t> WaylandSource::idle_seconds() {
     std::optional<MonotonicInstant> since;
     {
         std::lock_guard lock(idle_since_->mutex);
+        if (idle_since_->lost) return std::nullopt;
         since = idle_since_->instant;
     }
     return wayland_idle_seconds(since, std::chrono::steady_clock::now());

@@ -3,17 +3,17 @@
 // A dispatch thread, started by the probe and never joined, owns the
 // connection and turns `idled` / `resumed` into the `idle_since` cell; the
 // source only reads that cell. When the connection ends the thread says so
-// and marks the cell lost, and the detector probes again.
+// and marks the cell lost: readings fail from then on, and the detector
+// probes again.
 
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
 
-namespace calmora {
+#include "idle/idle_source.h"
 
-using MonotonicInstant = std::chrono::steady_clock::time_point;
+namespace calmora {
 
 // When the compositor last reported the person idle; empty while active.
 struct IdleSince {
@@ -31,7 +31,8 @@ public:
     // Logs one line on failure, and the "available" line on success.
     static std::optional<WaylandSource> probe();
 
-    uint64_t idle_seconds();
+    // Nothing once the connection has ended.
+    std::optional<uint64_t> idle_seconds();
     // The compositor connection has ended; no reading will come any more.
     bool lost();
 

@@ -11,7 +11,7 @@ namespace calmora {
 std::optional<uint64_t> query_xscreensaver();
 
 struct XScreenSaverSource {
-    uint64_t idle_seconds() { return query_xscreensaver().value_or(0); }
+    std::optional<uint64_t> idle_seconds() { return query_xscreensaver(); }
 };
 
 }  // namespace calmora

@@ -70,13 +70,14 @@ uint64_t idletime_seconds(xcb_sync_int64_t value) {
     return millis > 0 ? static_cast<uint64_t>(millis) / 1000 : 0;
 }
 
-uint64_t XSyncSource::idle_seconds() {
+std::optional<uint64_t> XSyncSource::idle_seconds() {
     xcb_connection_t* c = connection_.get();
     xcb_generic_error_t* raw_error = nullptr;
     XcbReply<xcb_sync_query_counter_reply_t> reply(
         xcb_sync_query_counter_reply(c, xcb_sync_query_counter(c, counter_), &raw_error));
     XcbReply<xcb_generic_error_t> error(raw_error);
-    return reply ? idletime_seconds(reply->counter_value) : 0;
+    if (!reply) return std::nullopt;
+    return idletime_seconds(reply->counter_value);
 }
 
 std::optional<XSyncSource> XSyncSource::probe() {

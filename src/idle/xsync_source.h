@@ -26,7 +26,8 @@ public:
     // Logs one line on failure, except when a request cannot be sent.
     static std::optional<XSyncSource> probe();
 
-    uint64_t idle_seconds();
+    // Nothing when the query fails; always, once the server is gone.
+    std::optional<uint64_t> idle_seconds();
 
 private:
     XSyncSource(XcbConnection connection, xcb_sync_counter_t counter)

@@ -112,13 +112,23 @@ const ProbeCase kCases[] = {
 INSTANTIATE_TEST_SUITE_P(Sessions, ProbingOrder, testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(NoSourceDetector, AlwaysReadsZero) {
+// With nothing to read there is no news of input either: the idle time
+// counts from the detector's start, and the sources are probed again later.
+TEST(NoSourceDetector, CountsOnFromItsStartAndProbesAgain) {
+    using namespace std::chrono_literals;
     ScopedEnv env;
     isolate_probing(env);
     env.set("DISPLAY", ":99999");
-    auto probed = probe();
+    ManualClock clock;
+    auto probed = probe(clock.reader());
     ASSERT_EQ(probed.detector.kind(), Kind::NoSource);
-    EXPECT_EQ(probed.detector.idle_seconds(), 0u);
+    const auto log = capture_log([&] {
+        EXPECT_EQ(probed.detector.idle_seconds(), 0u);
+        clock.now += 2s;
+        EXPECT_EQ(probed.detector.idle_seconds(), 2u);
+    });
+    EXPECT_EQ(log, (std::vector<std::string>{kNothingToRead, kOpening, kNotWayland, kBusUnavailable, kCannotConnectX,
+                                             kSaverUnavailable, kNone, kRetryIn2s}));
 }
 
 }  // namespace

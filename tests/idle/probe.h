@@ -1,6 +1,7 @@
 #pragma once
 // Probing under a controlled environment, and the log lines it must write.
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <utility>
@@ -17,11 +18,21 @@ struct Probed {
     std::vector<std::string> log;
 };
 
-inline Probed probe() {
+inline Probed probe(Detector::Clock clock = std::chrono::steady_clock::now) {
     std::unique_ptr<Detector> detector;
-    auto log = capture_log([&] { detector = std::make_unique<Detector>(Detector::create()); });
+    auto log = capture_log([&] { detector = std::make_unique<Detector>(Detector::create(std::move(clock))); });
     return {std::move(*detector), std::move(log)};
 }
+
+// A monotonic clock that moves only when told; it must outlive the detector
+// that reads it.
+struct ManualClock {
+    MonotonicInstant now{std::chrono::hours(1)};
+
+    Detector::Clock reader() {
+        return [this] { return now; };
+    }
+};
 
 // Every variable that steers probing, set or removed; a test then changes
 // the ones its case is about. The bus address points nowhere so that GLib
@@ -66,6 +77,19 @@ inline const std::string kXSyncSource = "idle source: X11 XSync IDLETIME";
 inline const std::string kSaverUnavailable = "idle probe: X11 XScreenSaver — unavailable, skipping";
 inline const std::string kSaverSource = "idle source: X11 XScreenSaver";
 inline const std::string kNone = "idle source: none — no working source, auto-break disabled";
+inline const std::string kRetryIn2s = "idle: no working source — probing again in 2 s";
+inline const std::string kMutterFailed =
+    "idle: the org.gnome.Mutter.IdleMonitor reading failed — counting idle time on by the clock";
+inline const std::string kWaylandFailed =
+    "idle: the Wayland ext-idle-notify reading failed — counting idle time on by the clock";
+inline const std::string kXSyncFailed =
+    "idle: the X11 XSync IDLETIME reading failed — counting idle time on by the clock";
+inline const std::string kSaverFailed =
+    "idle: the X11 XScreenSaver reading failed — counting idle time on by the clock";
+inline const std::string kNothingToRead = "idle: no working source to read — counting idle time on by the clock";
+inline std::string work_again(int failed) {
+    return "idle: readings work again after " + std::to_string(failed) + " failed reading(s)";
+}
 }  // namespace lines
 
 }  // namespace calmora::test

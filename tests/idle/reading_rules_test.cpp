@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "idle/failed_readings.h"
 #include "idle/wayland_source.h"
 #include "idle/xsync_source.h"
+#include "support/log_capture.h"
 
 namespace calmora {
 namespace {
@@ -116,6 +119,36 @@ TEST(WaylandIdleSeconds, CountsWholeSecondsFromTheIdledInstantPlusOne) {
         SCOPED_TRACE(testing::Message() << c.after.count() << " ms after idled");
         EXPECT_EQ(wayland_idle_seconds(since, since + c.after), c.expected);
     }
+}
+
+TEST(FailedReadings, CountOnByTheClockFromTheLastGoodReadingAndSayEachSpellOnce) {
+    using namespace std::chrono_literals;
+    const MonotonicInstant start{1000s};
+    struct Step {
+        std::chrono::milliseconds at;  // after the start
+        std::optional<uint64_t> reading;
+        uint64_t idle;
+    };
+    const std::vector<Step> steps = {
+        {0ms, std::nullopt, 0},  // no good reading yet: counted from the start
+        {2500ms, std::nullopt, 2},
+        {3000ms, 40, 40},  // the source's own count again
+        {3999ms, std::nullopt, 40},
+        {4000ms, std::nullopt, 41},
+        {63000ms, std::nullopt, 100},
+        {64000ms, 0, 0},  // there was input meanwhile
+        {65500ms, std::nullopt, 1},
+    };
+    FailedReadings failures(start);
+    const auto log = test::capture_log([&] {
+        for (const auto& step : steps) {
+            SCOPED_TRACE(testing::Message() << step.at.count() << " ms");
+            EXPECT_EQ(failures.idle_seconds(step.reading, start + step.at, "the test reading failed"), step.idle);
+        }
+    });
+    const std::string spell = "idle: the test reading failed — counting idle time on by the clock";
+    EXPECT_EQ(log, (std::vector<std::string>{spell, "idle: readings work again after 2 failed reading(s)", spell,
+                                             "idle: readings work again after 3 failed reading(s)", spell}));
 }
 
 }  // namespace

@@ -164,9 +164,10 @@ TEST_F(WaylandSourceTest, SecondIdledReplacesTheFirstInstant) {
     EXPECT_TRUE(eventually([&] { return detector.idle_seconds() == 1; }));
 }
 
-// A compositor that goes away leaves no stale reading: the thread says why
-// it ended, the detector probes again, and while nothing works it looks
-// again later, taking a compositor that has come back.
+// A compositor that goes away leaves no stale reading, nor one of input:
+// the thread says why it ended, the idle time goes on by the clock, the
+// detector probes again at once, and while nothing works it looks again
+// later, taking a compositor that has come back.
 TEST_F(WaylandSourceTest, CompositorGoneIsSaidAndTheDetectorProbesAgainUntilOneWorks) {
     start_compositor();
     const size_t before = thread_count();  // with the compositor's thread
@@ -174,18 +175,20 @@ TEST_F(WaylandSourceTest, CompositorGoneIsSaidAndTheDetectorProbesAgainUntilOneW
     ASSERT_TRUE(compositor_->wait_for_notification());
     EXPECT_EQ(thread_count(), before + 1);  // the dispatch thread
     compositor_->send_idled();
-    ASSERT_TRUE(eventually([&] { return detector.idle_seconds() >= 1; }));
+    uint64_t last = 0;
+    ASSERT_TRUE(eventually([&] { return (last = detector.idle_seconds()) >= 1; }));
 
     const auto log = capture_log([&] {
         compositor_.reset();
         EXPECT_TRUE(eventually([&] { return thread_count() == before - 1; }));
-        EXPECT_EQ(detector.idle_seconds(), 0u);  // probed again: nothing works, so no idle time
+        EXPECT_GE(detector.idle_seconds(), last);
     });
     EXPECT_EQ(detector.kind(), Kind::NoSource);
-    ASSERT_GE(log.size(), 3u);
+    ASSERT_GE(log.size(), 4u);
     EXPECT_TRUE(log[0].starts_with("idle: the Wayland compositor connection ended (")) << log[0];
-    EXPECT_EQ(log[1], kOpening);
-    EXPECT_EQ(log.back(), "idle: no working source — probing again in 2 s");
+    EXPECT_EQ(log[1], kWaylandFailed);
+    EXPECT_EQ(log[2], kOpening);
+    EXPECT_EQ(log.back(), kRetryIn2s);
 
     // A compositor in the session again is found on a later look.
     start_compositor();

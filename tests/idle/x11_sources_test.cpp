@@ -19,10 +19,10 @@ class X11SourcesTest : public testing::Test {
 protected:
     X11SourcesTest() { isolate_probing(env_); }
 
-    Detector detector_through_proxy(XProxyOptions options) {
+    Detector detector_through_proxy(XProxyOptions options, Detector::Clock clock = Clock::now) {
         proxy_.emplace(xvfb_->number(), options);
         env_.set("DISPLAY", proxy_->display());
-        return probe().detector;
+        return probe(std::move(clock)).detector;
     }
 
     // Real input: resets the server's idle time.
@@ -74,19 +74,31 @@ TEST_F(X11SourcesTest, XScreenSaverOpensAndClosesADisplayPerReading) {
     expect_reading_follows_input(detector);
 }
 
-TEST_F(X11SourcesTest, ReadingsGiveZeroWithoutALogLineOnceTheServerIsGone) {
-    for (const XProxyOptions options : {XProxyOptions{}, XProxyOptions{.hide_sync = true}}) {
-        SCOPED_TRACE(options.hide_sync ? "XScreenSaver" : "XSync");
+// A server killed under the source is no input: the idle time goes on from
+// the last good reading by the clock, said once, and once the first wait is
+// over the detector probes again.
+TEST_F(X11SourcesTest, AKilledServerIsNoInputAndTheSourcesAreProbedAgain) {
+    using namespace lines;
+    using namespace std::chrono_literals;
+    const std::pair<XProxyOptions, std::string> sources[] = {{{}, kXSyncFailed}, {{.hide_sync = true}, kSaverFailed}};
+    for (const auto& [options, failed] : sources) {
+        SCOPED_TRACE(failed);
         if (!xvfb_) xvfb_.emplace();
-        auto detector = detector_through_proxy(options);
-        ASSERT_TRUE(eventually([&] { return detector.idle_seconds() >= 1; }));
+        ManualClock clock;
+        auto detector = detector_through_proxy(options, clock.reader());
+        uint64_t last = 0;
+        ASSERT_TRUE(eventually([&] { return (last = detector.idle_seconds()) >= 1; }));
         const auto log = capture_log([&] {
-            xvfb_.reset();
-            proxy_.reset();
-            EXPECT_EQ(detector.idle_seconds(), 0u);
-            EXPECT_EQ(detector.idle_seconds(), 0u);
+            xvfb_->crash();
+            for (uint64_t second = 1; second <= 3; ++second) {
+                clock.now += 1s;
+                EXPECT_EQ(detector.idle_seconds(), last + second);
+            }
         });
-        EXPECT_TRUE(log.empty());
+        EXPECT_EQ(log, (std::vector<std::string>{failed, kOpening, kNotWayland, kBusUnavailable, kCannotConnectX,
+                                                 kSaverUnavailable, kNone, kRetryIn2s}));
+        EXPECT_EQ(detector.kind(), Kind::NoSource);
+        xvfb_.reset();
     }
 }
 
