@@ -82,8 +82,7 @@ std::expected<StatementPtr, std::string> PhaseLog::prepare(const char* sql) {
     return StatementPtr(raw);
 }
 
-std::expected<int64_t, std::string> PhaseLog::log_phase(const std::string& phase, int64_t started,
-                                                         int64_t ended) {
+std::expected<int64_t, std::string> PhaseLog::log_phase(std::string_view phase, int64_t started, int64_t ended) {
     auto stmt = prepare(kInsert);
     if (!stmt) return std::unexpected(stmt.error());
     sqlite3_stmt* s = stmt->get();
@@ -97,7 +96,7 @@ std::expected<int64_t, std::string> PhaseLog::log_phase(const std::string& phase
     return sqlite3_last_insert_rowid(conn_.get());
 }
 
-std::expected<bool, std::string> PhaseLog::end_phase(int64_t id, const std::string& phase, int64_t started,
+std::expected<bool, std::string> PhaseLog::end_phase(int64_t id, std::string_view phase, int64_t started,
                                                      int64_t ended) {
     auto stmt = prepare(kEnd);
     if (!stmt) return std::unexpected(stmt.error());
@@ -113,7 +112,7 @@ std::expected<bool, std::string> PhaseLog::end_phase(int64_t id, const std::stri
     return sqlite3_changes64(conn_.get()) > 0;
 }
 
-std::expected<void, std::string> PhaseLog::forget_phase(int64_t id, const std::string& phase, int64_t started) {
+std::expected<void, std::string> PhaseLog::forget_phase(int64_t id, std::string_view phase, int64_t started) {
     auto stmt = prepare(kForget);
     if (!stmt) return std::unexpected(stmt.error());
     sqlite3_stmt* s = stmt->get();

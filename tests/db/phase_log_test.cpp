@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "db/logical_phase.h"
 #include "db/stats.h"
 #include "support/temp_dir.h"
 
@@ -236,6 +237,22 @@ TEST_F(StatsTest, SumsTheWindowByStartAndExactPhaseName) {
     EXPECT_EQ(json(1000), R"({"activeSecs":4500,"overtimeSecs":300,"breakSecs":800,"activeSessions":2})");
     EXPECT_EQ(json(10000), R"({"activeSecs":0,"overtimeSecs":0,"breakSecs":0,"activeSessions":0})");
     EXPECT_EQ(json(-5), R"({"activeSecs":5501,"overtimeSecs":300,"breakSecs":800,"activeSessions":3})");
+}
+
+// The rows already stored carry these names: they must read back as before.
+TEST(LogicalPhaseNames, AreTheStoredOnesBothWays) {
+    const struct {
+        LogicalPhase phase;
+        std::string_view name;
+    } cases[] = {
+        {LogicalPhase::Active, "active"}, {LogicalPhase::Overtime, "overtime"}, {LogicalPhase::Break, "break"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(logical_phase_name(c.phase), c.name);
+        EXPECT_EQ(logical_phase_named(c.name), c.phase);
+    }
+    for (const std::string_view other : {"Active", "BREAK", "nap", ""}) {
+        EXPECT_EQ(logical_phase_named(other), std::nullopt);
+    }
 }
 
 TEST_F(StatsTest, ErrorTexts) {
