@@ -1,6 +1,8 @@
 #include "db/phase_log.h"
 
+#include <fcntl.h>
 #include <glib.h>
+#include <unistd.h>
 
 #include "base/log.h"
 #include "base/saturating.h"
@@ -33,6 +35,10 @@ constexpr std::size_t kMaxPhaseNameBytes = 64;
 
 std::expected<PhaseLog, std::string> PhaseLog::open(const std::string& path) {
     if (path.find('\0') != std::string::npos) return std::unexpected("database path contains a NUL byte");
+    // SQLite would create the file readable by everyone; its -wal and -shm
+    // files take the mode of the file they belong to. An empty file is an
+    // empty database.
+    if (const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600); fd >= 0) ::close(fd);
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open_v2(path.c_str(), &raw,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);

@@ -27,7 +27,8 @@ struct Stats {
 
 class PhaseLog {
 public:
-    // Opens (creating if needed) and prepares the schema; the error is SQLite's text.
+    // Opens (creating if needed, for its owner only) and prepares the schema;
+    // the error is SQLite's text.
     static std::expected<PhaseLog, std::string> open(const std::string& path);
 
     // Opens an existing log for reading only, for the totals when it cannot

@@ -1,6 +1,7 @@
 #include "db/phase_log.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <thread>
@@ -151,6 +152,27 @@ TEST_F(PhaseLogTest, ReadOnlyGivesTheTotalsAndWritesNothing) {
     EXPECT_EQ(rows(path).size(), 1u);
     EXPECT_FALSE(PhaseLog::open_read_only(dir.file("missing.db")).has_value());
     EXPECT_FALSE(std::filesystem::exists(dir.file("missing.db")));
+}
+
+// The log tells when the person was at the computer: a new one, with its
+// write-ahead files, is theirs alone whatever the umask. One that is there
+// already keeps the mode it has.
+TEST_F(PhaseLogTest, ANewLogIsForItsOwnerOnlyWhateverTheUmask) {
+    const auto mode_of = [](const std::string& file) {
+        struct stat info {};
+        EXPECT_EQ(::stat(file.c_str(), &info), 0) << file;
+        return info.st_mode & 07777;
+    };
+    const mode_t old_mask = ::umask(0);
+    {
+        auto db = open();
+        EXPECT_TRUE(db.log_phase("active", 1, 2).has_value());
+        for (const char* suffix : {"", "-wal", "-shm"}) EXPECT_EQ(mode_of(path + suffix), 0600u) << suffix;
+    }
+    ::chmod(path.c_str(), 0640);
+    EXPECT_TRUE(open().log_phase("active", 2, 3).has_value());
+    ::umask(old_mask);
+    EXPECT_EQ(mode_of(path), 0640u);
 }
 
 TEST_F(PhaseLogTest, AnOverlongPhaseNameIsRefusedAndNothingIsWritten) {
