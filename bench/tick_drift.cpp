@@ -26,7 +26,7 @@ struct NoWindows : TickerWindows {
     void show_alert() override {}
     void show_unsupported() override {}
     bool window_exists(std::string_view) override { return false; }
-    void emit_tick(const std::string&, const std::string&) override {}
+    void emit_tick(const std::string&, LogicalPhase) override {}
     void heads_up() override {}
     void show_status(const TrayStatus&) override {}
 };

@@ -21,10 +21,11 @@ std::string system_error(std::string_view what, const std::filesystem::path& pat
 
 }  // namespace
 
-std::expected<void, std::string> write_atomically(const std::filesystem::path& target, std::string_view content) {
+std::expected<void, std::string> write_atomically(const std::filesystem::path& target, std::string_view content,
+                                                  mode_t mode) {
     // Hidden, so a temporary file left by a crash does not look like a real one.
     std::string temp = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-    UniqueFd fd(g_mkstemp_full(temp.data(), O_WRONLY | O_CLOEXEC, 0666));
+    UniqueFd fd(g_mkstemp_full(temp.data(), O_WRONLY | O_CLOEXEC, mode));
     if (!fd) return std::unexpected(system_error("could not create", temp));
     if (!write_all(fd.get(), content) || ::fsync(fd.get()) != 0) {
         auto error = system_error("could not write", temp);

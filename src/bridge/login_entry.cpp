@@ -102,7 +102,8 @@ std::expected<void, std::string> enable_login_entry(const std::filesystem::path&
     if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
         return std::unexpected(system_error("could not create", folder));
     }
-    return write_atomically(entry, *content);
+    // The desktop's file, not the person's data: the usual mode.
+    return write_atomically(entry, *content, 0666);
 }
 
 std::expected<void, std::string> disable_login_entry(const std::filesystem::path& home) {

@@ -120,7 +120,8 @@ std::expected<void, std::string> SettingsStore::save() {
     if (file_unreadable_) {
         if (auto kept = keep_unreadable_file(); !kept) return kept;
     }
-    return write_atomically(path(), *text);
+    // Private like the rest of the data folder.
+    return write_atomically(path(), *text, 0600);
 }
 
 // A hand-edited file with one stray comma would otherwise lose every setting

@@ -64,9 +64,9 @@ public:
     }
     bool window_exists(std::string_view label) override { return link_.exists(label); }
     // With no window process no page listens: a page loaded again asks for the state itself.
-    void emit_tick(const std::string& snapshot_json, const std::string& phase) override {
+    void emit_tick(const std::string& snapshot_json, LogicalPhase phase) override {
         if (!link_.running()) return;
-        post([snapshot_json, phase](Desk& desk) { desk.link.emit("tick", snapshot_json, phase); });
+        post([snapshot_json, phase](Desk& desk) { desk.link.emit("tick", snapshot_json, logical_phase_name(phase)); });
     }
     void heads_up() override {
         post([](Desk& desk) { desk.heads_up(); });
@@ -227,7 +227,7 @@ void App::open_windows() {
 
 void App::setup() {
     phases_ = std::make_shared<PhaseQueue>();
-    phases_->current = {"active", now_unix(), std::nullopt};
+    phases_->current = {LogicalPhase::Active, now_unix(), std::nullopt};
     open_stats_db();
     calls_->timer_settings = start_timer_from_settings(*timer_, *stores_);
     restore_kept_pause(*timer_, *stores_, now_unix());

@@ -1,6 +1,8 @@
 #include "db/phase_log.h"
 
+#include <fcntl.h>
 #include <glib.h>
+#include <unistd.h>
 
 #include "base/log.h"
 #include "base/saturating.h"
@@ -33,6 +35,10 @@ constexpr std::size_t kMaxPhaseNameBytes = 64;
 
 std::expected<PhaseLog, std::string> PhaseLog::open(const std::string& path) {
     if (path.find('\0') != std::string::npos) return std::unexpected("database path contains a NUL byte");
+    // SQLite would create the file readable by everyone; its -wal and -shm
+    // files take the mode of the file they belong to. An empty file is an
+    // empty database.
+    if (const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600); fd >= 0) ::close(fd);
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open_v2(path.c_str(), &raw,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -82,8 +88,7 @@ std::expected<StatementPtr, std::string> PhaseLog::prepare(const char* sql) {
     return StatementPtr(raw);
 }
 
-std::expected<int64_t, std::string> PhaseLog::log_phase(const std::string& phase, int64_t started,
-                                                         int64_t ended) {
+std::expected<int64_t, std::string> PhaseLog::log_phase(std::string_view phase, int64_t started, int64_t ended) {
     auto stmt = prepare(kInsert);
     if (!stmt) return std::unexpected(stmt.error());
     sqlite3_stmt* s = stmt->get();
@@ -97,7 +102,7 @@ std::expected<int64_t, std::string> PhaseLog::log_phase(const std::string& phase
     return sqlite3_last_insert_rowid(conn_.get());
 }
 
-std::expected<bool, std::string> PhaseLog::end_phase(int64_t id, const std::string& phase, int64_t started,
+std::expected<bool, std::string> PhaseLog::end_phase(int64_t id, std::string_view phase, int64_t started,
                                                      int64_t ended) {
     auto stmt = prepare(kEnd);
     if (!stmt) return std::unexpected(stmt.error());
@@ -113,7 +118,7 @@ std::expected<bool, std::string> PhaseLog::end_phase(int64_t id, const std::stri
     return sqlite3_changes64(conn_.get()) > 0;
 }
 
-std::expected<void, std::string> PhaseLog::forget_phase(int64_t id, const std::string& phase, int64_t started) {
+std::expected<void, std::string> PhaseLog::forget_phase(int64_t id, std::string_view phase, int64_t started) {
     auto stmt = prepare(kForget);
     if (!stmt) return std::unexpected(stmt.error());
     sqlite3_stmt* s = stmt->get();

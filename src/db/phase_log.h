@@ -19,7 +19,7 @@ struct Stats {
     int64_t active_sessions = 0;
 
     // Adds a sum and a count of rows of one phase name; other names count nowhere.
-    void add(std::string_view phase, int64_t secs, int64_t rows);
+    void add(std::string_view name, int64_t secs, int64_t rows);
     // The members in the fixed order the pages rely on.
     std::string to_json() const;
     bool operator==(const Stats&) const = default;
@@ -27,7 +27,8 @@ struct Stats {
 
 class PhaseLog {
 public:
-    // Opens (creating if needed) and prepares the schema; the error is SQLite's text.
+    // Opens (creating if needed, for its owner only) and prepares the schema;
+    // the error is SQLite's text.
     static std::expected<PhaseLog, std::string> open(const std::string& path);
 
     // Opens an existing log for reading only, for the totals when it cannot
@@ -37,14 +38,14 @@ public:
 
     // Stores one phase and answers its row's id; the error is SQLite's text.
     // The caller decides what a failure means (kept for later, or logged as lost).
-    std::expected<int64_t, std::string> log_phase(const std::string& phase, int64_t started, int64_t ended);
+    std::expected<int64_t, std::string> log_phase(std::string_view phase, int64_t started, int64_t ended);
 
     // Moves the end of a row stored earlier while its phase was still in
     // progress; false when that row is no longer there.
-    std::expected<bool, std::string> end_phase(int64_t id, const std::string& phase, int64_t started, int64_t ended);
+    std::expected<bool, std::string> end_phase(int64_t id, std::string_view phase, int64_t started, int64_t ended);
 
     // Removes such a row again, while its phase goes on.
-    std::expected<void, std::string> forget_phase(int64_t id, const std::string& phase, int64_t started);
+    std::expected<void, std::string> forget_phase(int64_t id, std::string_view phase, int64_t started);
 
     // Deletes rows that ended before `cutoff`, and break-window events
     // before it; the phase rows deleted, 0 after a (logged) failure.

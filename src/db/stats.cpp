@@ -3,17 +3,20 @@
 #include <nlohmann/json.hpp>
 
 #include "base/saturating.h"
+#include "db/logical_phase.h"
 
 namespace calmora {
 
-void Stats::add(std::string_view phase, int64_t secs, int64_t rows) {
-    if (phase == "active") {
-        active_secs = sat_add(active_secs, secs);
-        active_sessions = sat_add(active_sessions, rows);
-    } else if (phase == "overtime") {
-        overtime_secs = sat_add(overtime_secs, secs);
-    } else if (phase == "break") {
-        break_secs = sat_add(break_secs, secs);
+void Stats::add(std::string_view name, int64_t secs, int64_t rows) {
+    const auto phase = logical_phase_named(name);
+    if (!phase) return;
+    switch (*phase) {
+        case LogicalPhase::Active:
+            active_secs = sat_add(active_secs, secs);
+            active_sessions = sat_add(active_sessions, rows);
+            break;
+        case LogicalPhase::Overtime: overtime_secs = sat_add(overtime_secs, secs); break;
+        case LogicalPhase::Break: break_secs = sat_add(break_secs, secs); break;
     }
 }
 

@@ -76,8 +76,8 @@ void flush_final_phase(PhaseQueue& shared, const std::expected<std::filesystem::
     }
     for (const auto& row : kept) {
         if (auto written = write_row(*db, row, deadline); !written) {
-            logf("exit flush: could not write phase '{}' ({}s) — {}", row.phase, row.ended - row.started,
-                 written.error());
+            logf("exit flush: could not write phase '{}' ({}s) — {}", logical_phase_name(row.phase),
+                 row.ended - row.started, written.error());
         }
     }
     for (const auto& event : events) {
@@ -88,9 +88,10 @@ void flush_final_phase(PhaseQueue& shared, const std::expected<std::filesystem::
     if (!final_row) return;
     const auto seconds = final_row->ended - final_row->started;
     if (auto written = write_row(*db, *final_row, deadline); written) {
-        logf("flushed final phase '{}' ({}s) on exit", final_row->phase, seconds);
+        logf("flushed final phase '{}' ({}s) on exit", logical_phase_name(final_row->phase), seconds);
     } else {
-        logf("exit flush: could not write final phase '{}' ({}s) — {}", final_row->phase, seconds, written.error());
+        logf("exit flush: could not write final phase '{}' ({}s) — {}", logical_phase_name(final_row->phase), seconds,
+             written.error());
     }
 }
 
@@ -108,7 +109,8 @@ void write_queue_ahead(PhaseQueue& shared, PhaseLog& db, int64_t now, Deadline d
     for (; !shared.unwritten.empty(); shared.unwritten.pop_front(), ++shared.written) {
         const auto& row = shared.unwritten.front();
         if (auto written = write_row(db, row, deadline); !written) {
-            logf("sleep: could not write phase '{}' before the sleep — {}", row.phase, written.error());
+            logf("sleep: could not write phase '{}' before the sleep — {}", logical_phase_name(row.phase),
+                 written.error());
             return;
         }
     }
@@ -117,7 +119,8 @@ void write_queue_ahead(PhaseQueue& shared, PhaseLog& db, int64_t now, Deadline d
     const auto id = write_row(db, PhaseRow{current.phase, current.started, now, current.row_id}, deadline);
     if (id) {
         current.row_id = *id;
-        logf("sleep: phase in progress '{}' ({}s) written before the sleep", current.phase, now - current.started);
+        logf("sleep: phase in progress '{}' ({}s) written before the sleep", logical_phase_name(current.phase),
+             now - current.started);
     } else {
         logf("sleep: could not write the phase in progress before the sleep — {}", id.error());
     }
@@ -151,7 +154,7 @@ void take_back_after_sleep(PhaseQueue& shared, const std::expected<std::filesyst
     auto& current = shared.current;
     if (shared.closed || !current.row_id) return;
     for (;;) {
-        if (db->forget_phase(*current.row_id, current.phase, current.started)) break;
+        if (db->forget_phase(*current.row_id, logical_phase_name(current.phase), current.started)) break;
         if (std::chrono::steady_clock::now() >= deadline) return;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }

@@ -9,14 +9,14 @@
 #include <deque>
 #include <mutex>
 #include <optional>
-#include <string>
 
 #include "db/break_window_event.h"
+#include "db/logical_phase.h"
 
 namespace calmora {
 
 struct PhaseInProgress {
-    std::string phase;
+    LogicalPhase phase = LogicalPhase::Active;
     int64_t started = 0;
     // Its row, when written ahead of a sleep: the row that ends it moves that
     // row's end instead of adding another.
@@ -24,7 +24,7 @@ struct PhaseInProgress {
 };
 
 struct PhaseRow {
-    std::string phase;
+    LogicalPhase phase = LogicalPhase::Active;
     int64_t started = 0;
     int64_t ended = 0;
     std::optional<int64_t> row_id;

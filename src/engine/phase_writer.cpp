@@ -6,12 +6,13 @@
 namespace calmora {
 
 std::expected<int64_t, std::string> store_row(PhaseLog& db, const PhaseRow& row) {
+    const auto name = logical_phase_name(row.phase);
     if (row.row_id) {
-        const auto ended = db.end_phase(*row.row_id, row.phase, row.started, row.ended);
+        const auto ended = db.end_phase(*row.row_id, name, row.started, row.ended);
         if (!ended) return std::unexpected(ended.error());
         if (*ended) return *row.row_id;
     }
-    return db.log_phase(row.phase, row.started, row.ended);
+    return db.log_phase(name, row.started, row.ended);
 }
 
 PhaseWriter::PhaseWriter(std::shared_ptr<PhaseQueue> phases, PhaseLog db, std::chrono::milliseconds retry_after)

@@ -19,7 +19,7 @@ constexpr int64_t kRetentionSecs = int64_t{kRetentionDays} * 24 * 60 * 60;
 struct SleepSeen {
     uint64_t slept = 0;
     bool away = false;  // long enough to be a break
-    std::string phase_before;
+    LogicalPhase phase_before = LogicalPhase::Active;
 };
 
 // Under the timer's lock.
@@ -34,11 +34,11 @@ void say_sleep(const SleepSeen& seen, uint64_t threshold) {
     if (!seen.away) {
         logf("sleep: asleep {}s — shorter than the idle threshold ({}s), counted as idle time", seen.slept,
              threshold);
-    } else if (seen.phase_before == "break") {
+    } else if (seen.phase_before == LogicalPhase::Break) {
         logf("sleep: asleep {}s — counted as a break; the break goes on", seen.slept);
     } else {
         logf("sleep: asleep {}s — counted as a break; the {} phase ended when the sleep began", seen.slept,
-             seen.phase_before);
+             logical_phase_name(seen.phase_before));
     }
 }
 
@@ -123,7 +123,7 @@ void PhaseTicker::show_status(const Snapshot& snap) {
 // have a last minute of its own gets none.
 void PhaseTicker::decide_heads_up(const Snapshot& snap, bool wanted, const char* why) {
     constexpr uint64_t kHeadsUpSecs = 60;
-    const bool focus = snap.phase == "active" && !snap.halted;
+    const bool focus = snap.phase == Phase::Active && !snap.halted;
     if (!focus || snap.remaining > kHeadsUpSecs) {
         heads_up_armed_ = focus;
         return;
@@ -138,11 +138,13 @@ void PhaseTicker::decide_heads_up(const Snapshot& snap, bool wanted, const char*
 }
 
 // A break that follows a reminder in the same overtime is a break taken.
-void PhaseTicker::log_window_events(std::vector<BreakWindowEvent> events, const std::string& phase, bool reminded) {
+void PhaseTicker::log_window_events(std::vector<BreakWindowEvent> events, LogicalPhase phase, bool reminded) {
     const int64_t now = clock_();
     if (reminded) events.push_back({now, "shown", std::nullopt});
-    if (reminded_ && last_phase_ == "overtime" && phase == "break") events.push_back({now, "break", std::nullopt});
-    reminded_ = phase == "overtime" && (reminded_ || reminded);
+    if (reminded_ && last_phase_ == LogicalPhase::Overtime && phase == LogicalPhase::Break) {
+        events.push_back({now, "break", std::nullopt});
+    }
+    reminded_ = phase == LogicalPhase::Overtime && (reminded_ || reminded);
     last_phase_ = phase;
     if (events.empty()) return;
     {
@@ -155,7 +157,7 @@ void PhaseTicker::log_window_events(std::vector<BreakWindowEvent> events, const 
 
 // The finished phase is queued, never written here: a database held by
 // another process must not hold up the timer.
-std::optional<uint64_t> PhaseTicker::log_phase_change(const std::string& phase, std::optional<int64_t> sleep_began) {
+std::optional<uint64_t> PhaseTicker::log_phase_change(LogicalPhase phase, std::optional<int64_t> sleep_began) {
     uint64_t rows = 0;
     {
         std::lock_guard lock(phases_->mutex);
@@ -165,7 +167,7 @@ std::optional<uint64_t> PhaseTicker::log_phase_change(const std::string& phase, 
         // back) ends the phase where it began.
         const int64_t t = sleep_began ? std::max(*sleep_began, current.started) : clock_();
         phases_->unwritten.push_back(PhaseRow{current.phase, current.started, t, current.row_id});
-        logf("logged phase '{}' ({}s)", current.phase, t - current.started);
+        logf("logged phase '{}' ({}s)", logical_phase_name(current.phase), t - current.started);
         current = PhaseInProgress{phase, t, std::nullopt};
         rows = phases_->written + phases_->unwritten.size();
     }
@@ -207,7 +209,7 @@ bool PhaseTicker::decide_break_window(bool went_active_to_break, const Snapshot&
         windows_.show_alert();
         return false;
     }
-    const bool overtime = snap.phase == "break" && !snap.on_break;
+    const bool overtime = logical_phase(snap) == LogicalPhase::Overtime;
     const bool snoozed = snooze_until && now < *snooze_until;
     if (!overtime || dismissed || snoozed) return false;
     if (snooze_until) {

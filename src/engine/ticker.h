@@ -31,7 +31,7 @@ public:
     virtual void show_unsupported() = 0;
     virtual bool window_exists(std::string_view label) = 0;
     // `phase` is the snapshot's logical phase, for pages that only need its changes.
-    virtual void emit_tick(const std::string& snapshot_json, const std::string& phase) = 0;
+    virtual void emit_tick(const std::string& snapshot_json, LogicalPhase phase) = 0;
     // The desktop notification a minute before a session runs out.
     virtual void heads_up() = 0;
     // What the tray icon shows; called when it changes.
@@ -59,7 +59,7 @@ public:
 private:
     // The count of stored rows that includes the one just finished, if any.
     // A phase ended by a sleep ends when the sleep began.
-    std::optional<uint64_t> log_phase_change(const std::string& phase, std::optional<int64_t> sleep_began);
+    std::optional<uint64_t> log_phase_change(LogicalPhase phase, std::optional<int64_t> sleep_began);
     void wait_until_stored(uint64_t rows);
     // True when it opened the window to remind of a break in overtime.
     // `waits`: why the break window waits now, if it does.
@@ -72,7 +72,7 @@ private:
     void decide_heads_up(const Snapshot& snap, bool wanted, const char* waits);
     void show_status(const Snapshot& snap);
     // Queues what happened to the break window for the phase writer.
-    void log_window_events(std::vector<BreakWindowEvent> events, const std::string& phase, bool reminded);
+    void log_window_events(std::vector<BreakWindowEvent> events, LogicalPhase phase, bool reminded);
 
     TickerWindows& windows_;
     std::shared_ptr<SharedTimer> timer_;
@@ -82,7 +82,7 @@ private:
     SleepWatch sleep_;
     SleepCredit credit_;
     LockedIdle locked_idle_;
-    std::string last_phase_;
+    LogicalPhase last_phase_ = LogicalPhase::Active;
     bool reminded_ = false;  // the break window reminded in this overtime
     std::shared_ptr<const BreakHold> hold_;
     bool said_held_ = false;  // the log has said the break window waits

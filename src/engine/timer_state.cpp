@@ -6,13 +6,10 @@
 
 namespace calmora {
 
-const char* phase_text(Phase phase) {
-    return phase == Phase::Active ? "active" : "break";
-}
-
 std::string Snapshot::to_json() const {
     nlohmann::ordered_json j;
-    j["phase"] = phase;
+    // Active or Break only: the pages tell overtime by "onBreak".
+    j["phase"] = logical_phase_name(phase == Phase::Active ? LogicalPhase::Active : LogicalPhase::Break);
     j["remaining"] = remaining;
     j["idle"] = idle;
     j["idleSecs"] = idle_secs;
@@ -84,14 +81,13 @@ bool sleep_away(TimerState& s, uint64_t slept) {
 }
 
 Snapshot snapshot(const TimerState& s) {
-    return Snapshot{phase_text(s.phase), s.remaining, s.idle,          s.idle_secs, s.idle_threshold,
-                    s.active_secs,       s.overtime,  s.break_elapsed, s.on_break,  s.halted,
-                    s.paused_until};
+    return Snapshot{s.phase,    s.remaining,     s.idle,     s.idle_secs, s.idle_threshold, s.active_secs,
+                    s.overtime, s.break_elapsed, s.on_break, s.halted,    s.paused_until};
 }
 
-std::string logical_phase(const Snapshot& snap) {
-    if (snap.phase == "active") return "active";
-    return snap.on_break ? "break" : "overtime";
+LogicalPhase logical_phase(const Snapshot& snap) {
+    if (snap.phase == Phase::Active) return LogicalPhase::Active;
+    return snap.on_break ? LogicalPhase::Break : LogicalPhase::Overtime;
 }
 
 }  // namespace calmora

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "db/break_window_event.h"
+#include "db/logical_phase.h"
 
 namespace calmora {
 
@@ -20,9 +21,8 @@ inline constexpr uint64_t kDefaultIdleThresholdSecs = 180;
 inline constexpr bool kDefaultHoldBreaks = true;
 inline constexpr bool kDefaultHeadsUp = true;
 
+// Overtime is Break before the person goes away (`on_break` false).
 enum class Phase { Active, Break };
-
-const char* phase_text(Phase phase);
 
 struct TimerState {
     std::optional<int64_t> snooze_until;
@@ -42,7 +42,7 @@ struct TimerState {
 };
 
 struct Snapshot {
-    std::string phase;
+    Phase phase = Phase::Active;
     uint64_t remaining = 0;
     bool idle = false;
     uint64_t idle_secs = 0;
@@ -82,7 +82,6 @@ bool sleep_away(TimerState& state, uint64_t slept);
 
 Snapshot snapshot(const TimerState& state);
 
-// "active", "overtime" or "break".
-std::string logical_phase(const Snapshot& snap);
+LogicalPhase logical_phase(const Snapshot& snap);
 
 }  // namespace calmora

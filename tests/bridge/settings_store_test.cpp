@@ -65,6 +65,22 @@ TEST_F(SettingsStoreTest, SavesPrettyPrintedWithTwoSpacesAndReadsItBack) {
     EXPECT_EQ(again.get("updateSnoozeUntil"), Json(1741352709007));
 }
 
+// The data folder is private, and so is every file saved in it, whatever
+// the umask: a file written anew, or over one readable by others.
+TEST_F(SettingsStoreTest, SavedFileIsForItsOwnerOnlyWhateverTheUmask) {
+    for (const mode_t mask : {0000, 0022, 0077}) {
+        SCOPED_TRACE(mask);
+        if (fs::exists(file)) fs::permissions(file, fs::perms(0644));
+        const mode_t old_mask = ::umask(mask);
+        auto store = load();
+        store.set("activeMin", 50);
+        const auto saved = store.save();
+        ::umask(old_mask);
+        ASSERT_TRUE(saved.has_value()) << saved.error();
+        EXPECT_EQ(static_cast<unsigned>(fs::status(file).permissions()), 0600u);
+    }
+}
+
 TEST_F(SettingsStoreTest, MissingFileLoadsEmptyAndWritesNothing) {
     const auto store = load();
     EXPECT_EQ(store.get("activeMin"), std::nullopt);

@@ -1,10 +1,12 @@
 #include "db/phase_log.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <thread>
 
+#include "db/logical_phase.h"
 #include "db/stats.h"
 #include "support/temp_dir.h"
 
@@ -152,6 +154,27 @@ TEST_F(PhaseLogTest, ReadOnlyGivesTheTotalsAndWritesNothing) {
     EXPECT_FALSE(std::filesystem::exists(dir.file("missing.db")));
 }
 
+// The log tells when the person was at the computer: a new one, with its
+// write-ahead files, is theirs alone whatever the umask. One that is there
+// already keeps the mode it has.
+TEST_F(PhaseLogTest, ANewLogIsForItsOwnerOnlyWhateverTheUmask) {
+    const auto mode_of = [](const std::string& file) {
+        struct stat info {};
+        EXPECT_EQ(::stat(file.c_str(), &info), 0) << file;
+        return info.st_mode & 07777;
+    };
+    const mode_t old_mask = ::umask(0);
+    {
+        auto db = open();
+        EXPECT_TRUE(db.log_phase("active", 1, 2).has_value());
+        for (const char* suffix : {"", "-wal", "-shm"}) EXPECT_EQ(mode_of(path + suffix), 0600u) << suffix;
+    }
+    ::chmod(path.c_str(), 0640);
+    EXPECT_TRUE(open().log_phase("active", 2, 3).has_value());
+    ::umask(old_mask);
+    EXPECT_EQ(mode_of(path), 0640u);
+}
+
 TEST_F(PhaseLogTest, AnOverlongPhaseNameIsRefusedAndNothingIsWritten) {
     auto db = open();
     const auto written = db.log_phase(std::string(65, 'a'), 1, 2);
@@ -236,6 +259,22 @@ TEST_F(StatsTest, SumsTheWindowByStartAndExactPhaseName) {
     EXPECT_EQ(json(1000), R"({"activeSecs":4500,"overtimeSecs":300,"breakSecs":800,"activeSessions":2})");
     EXPECT_EQ(json(10000), R"({"activeSecs":0,"overtimeSecs":0,"breakSecs":0,"activeSessions":0})");
     EXPECT_EQ(json(-5), R"({"activeSecs":5501,"overtimeSecs":300,"breakSecs":800,"activeSessions":3})");
+}
+
+// The rows already stored carry these names: they must read back as before.
+TEST(LogicalPhaseNames, AreTheStoredOnesBothWays) {
+    const struct {
+        LogicalPhase phase;
+        std::string_view name;
+    } cases[] = {
+        {LogicalPhase::Active, "active"}, {LogicalPhase::Overtime, "overtime"}, {LogicalPhase::Break, "break"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(logical_phase_name(c.phase), c.name);
+        EXPECT_EQ(logical_phase_named(c.name), c.phase);
+    }
+    for (const std::string_view other : {"Active", "BREAK", "nap", ""}) {
+        EXPECT_EQ(logical_phase_named(other), std::nullopt);
+    }
 }
 
 TEST_F(StatsTest, ErrorTexts) {

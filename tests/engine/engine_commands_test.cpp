@@ -35,7 +35,7 @@ TEST(EngineCommands, ActiveDurationRestartsOnlyActiveSessions) {
     const auto snap = set_active_duration(timer, 10);
     EXPECT_EQ(snap.active_secs, 600u);
     EXPECT_EQ(snap.remaining, 0u);
-    EXPECT_EQ(snap.phase, "break");
+    EXPECT_EQ(snap.phase, Phase::Break);
 }
 
 TEST(EngineCommands, IdleThresholdHasFloorOfFive) {

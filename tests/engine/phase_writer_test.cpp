@@ -66,9 +66,9 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(PhaseLog::open(path).has_value());
-        phases->current = {"active", 100, std::nullopt};
+        phases->current = {LogicalPhase::Active, 100, std::nullopt};
     }
-    void finish(const std::string& phase, int64_t started, int64_t ended) {
+    void finish(LogicalPhase phase, int64_t started, int64_t ended) {
         {
             std::lock_guard lock(phases->mutex);
             phases->unwritten.push_back({phase, started, ended, std::nullopt});
@@ -85,11 +85,11 @@ TEST_F(PhaseWriterTest, RowsWaitOutALockInOrderAndTheFailureIsLoggedOnce) {
     const auto lines = test::capture_log([&] {
         PhaseWriter writer(phases, std::move(*PhaseLog::open(path)), 20ms);
         WriteLock lock(path);
-        finish("active", 100, 160);
-        finish("overtime", 160, 170);
+        finish(LogicalPhase::Active, 100, 160);
+        finish(LogicalPhase::Overtime, 160, 170);
         std::this_thread::sleep_for(600ms);  // longer than one attempt waits: some fail
         EXPECT_FALSE(all_written());
-        finish("break", 170, 200);
+        finish(LogicalPhase::Break, 170, 200);
         lock.release();
         ASSERT_TRUE(test::eventually([&] { return all_written(); }));
     });
@@ -99,7 +99,7 @@ TEST_F(PhaseWriterTest, RowsWaitOutALockInOrderAndTheFailureIsLoggedOnce) {
 }
 
 TEST_F(PhaseWriterTest, ExitFlushWritesTheKeptRowsThenTheFinalOne) {
-    finish("active", 40, 100);  // no writer: left for the exit
+    finish(LogicalPhase::Active, 40, 100);  // no writer: left for the exit
     const auto lines = test::capture_log([&] { flush_final_phase(*phases, dir.path() / "calmora.db", 130); });
     EXPECT_EQ(rows(path), (std::vector<Row>{{"active", 40, 100}, {"active", 100, 130}}));
     EXPECT_EQ(lines, std::vector<std::string>{"flushed final phase 'active' (30s) on exit"});
@@ -110,7 +110,7 @@ TEST_F(PhaseWriterTest, ExitFlushWritesTheKeptRowsThenTheFinalOne) {
 }
 
 TEST_F(PhaseWriterTest, ExitFlushGivesUpOnALockedDatabaseAndSaysSo) {
-    finish("active", 40, 100);
+    finish(LogicalPhase::Active, 40, 100);
     WriteLock lock(path);
     const auto lines = test::capture_log([&] { flush_final_phase(*phases, dir.path() / "calmora.db", 130, 100ms); });
     lock.release();
@@ -126,8 +126,8 @@ TEST_F(PhaseWriterTest, ExitFlushGivesUpOnALockedDatabaseAndSaysSo) {
 TEST_F(PhaseWriterTest, ExitFlushLeavesTheWritersRowInHandToIt) {
     {
         std::lock_guard lock(phases->mutex);
-        phases->unwritten.push_back({"active", 40, 100, std::nullopt});
-        phases->unwritten.push_back({"break", 100, 110, std::nullopt});
+        phases->unwritten.push_back({LogicalPhase::Active, 40, 100, std::nullopt});
+        phases->unwritten.push_back({LogicalPhase::Break, 100, 110, std::nullopt});
         phases->writing = true;  // as if the writer had the front row in hand
     }
     flush_final_phase(*phases, dir.path() / "calmora.db", 130, 100ms);

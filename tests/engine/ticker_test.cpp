@@ -32,7 +32,7 @@ struct RecordingWindows : TickerWindows {
     }
     void show_unsupported() override { ++unsupported; }
     bool window_exists(std::string_view label) override { return label == "alert" && alert_open; }
-    void emit_tick(const std::string& json, const std::string&) override {
+    void emit_tick(const std::string& json, LogicalPhase) override {
         ticks.push_back(json);
         if (on_tick) on_tick();
     }
@@ -57,7 +57,7 @@ protected:
     void SetUp() override {
         timer->state.idle_threshold = 10;
         timer->state.remaining = 3;
-        phases->current = {"active", now, std::nullopt};
+        phases->current = {LogicalPhase::Active, now, std::nullopt};
     }
     void start(bool with_db = true) {
         if (with_db) writer.emplace(phases, std::move(*open_phase_log(dir.path() / "calmora.db", now)));
@@ -334,9 +334,9 @@ TEST_F(TickerTest, WithoutDatabaseChangesAreStillLogged) {
     tick(10);
     const auto err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("[calmora] logged phase 'active' (1s)\n"), std::string::npos) << err;
-    EXPECT_EQ(phases->current.phase, "break");
+    EXPECT_EQ(phases->current.phase, LogicalPhase::Break);
     ASSERT_EQ(phases->unwritten.size(), 1u);  // left for the exit flush
-    EXPECT_EQ(phases->unwritten.front().phase, "active");
+    EXPECT_EQ(phases->unwritten.front().phase, LogicalPhase::Active);
 }
 
 TEST_F(TickerTest, ExitFlushWritesOnceAndClosesTheCursor) {
@@ -553,7 +553,7 @@ TEST(ExitFlush, SkipsEmptyPhasesAndReportsMissingStorage) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         PhaseQueue phases;
-        phases.current = {"active", c.started, std::nullopt};
+        phases.current = {LogicalPhase::Active, c.started, std::nullopt};
         testing::internal::CaptureStderr();
         flush_final_phase(phases, phase_log_path(c.data_dir), c.now);
         const auto err = testing::internal::GetCapturedStderr();

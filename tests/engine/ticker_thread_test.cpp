@@ -22,7 +22,7 @@ struct CountingWindows : TickerWindows {
     void show_alert() override {}
     void show_unsupported() override { ++unsupported; }
     bool window_exists(std::string_view) override { return false; }
-    void emit_tick(const std::string& json, const std::string&) override {
+    void emit_tick(const std::string& json, LogicalPhase) override {
         if (failing > 0) {
             --failing;
             throw std::runtime_error("the pages are gone");
@@ -46,7 +46,7 @@ protected:
 
     void SetUp() override {
         env.set("DBUS_SESSION_BUS_ADDRESS", bus.address()).unset("WAYLAND_DISPLAY");
-        phases->current = {"active", 0, std::nullopt};
+        phases->current = {LogicalPhase::Active, 0, std::nullopt};
     }
 };
 

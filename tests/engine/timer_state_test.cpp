@@ -42,38 +42,38 @@ struct Transition {
     uint64_t reading;
     bool result;
     std::string json;  // snapshot after the step
-    const char* logical;
+    LogicalPhase logical;
 };
 
 TEST(TimerState, TransitionTable) {
     const std::vector<Transition> cases = {
         {"active, away at exactly the threshold", active(), 10, true,
          R"({"phase":"break","remaining":100,"idle":true,"idleSecs":10,"idleThreshold":10,"activeSecs":600,"overtime":0,"breakElapsed":0,"onBreak":true,"halted":false,"pausedUntil":null})",
-         "break"},
+         LogicalPhase::Break},
         {"active, one below the threshold counts down", active(), 9, false,
          R"({"phase":"active","remaining":99,"idle":false,"idleSecs":9,"idleThreshold":10,"activeSecs":600,"overtime":0,"breakElapsed":0,"onBreak":false,"halted":false,"pausedUntil":null})",
-         "active"},
+         LogicalPhase::Active},
         {"active, remaining 2 counts down to 1", active(2), 0, false,
          R"({"phase":"active","remaining":1,"idle":false,"idleSecs":0,"idleThreshold":10,"activeSecs":600,"overtime":0,"breakElapsed":0,"onBreak":false,"halted":false,"pausedUntil":null})",
-         "active"},
+         LogicalPhase::Active},
         {"active, remaining 1 runs out into overtime", active(1), 0, true,
          R"({"phase":"break","remaining":0,"idle":false,"idleSecs":0,"idleThreshold":10,"activeSecs":600,"overtime":0,"breakElapsed":0,"onBreak":false,"halted":false,"pausedUntil":null})",
-         "overtime"},
+         LogicalPhase::Overtime},
         {"active, remaining 0 also runs out", active(0), 3, true,
          R"({"phase":"break","remaining":0,"idle":false,"idleSecs":3,"idleThreshold":10,"activeSecs":600,"overtime":0,"breakElapsed":0,"onBreak":false,"halted":false,"pausedUntil":null})",
-         "overtime"},
+         LogicalPhase::Overtime},
         {"overtime, not away counts overtime", overtime(), 2, false,
          R"({"phase":"break","remaining":0,"idle":false,"idleSecs":2,"idleThreshold":10,"activeSecs":600,"overtime":8,"breakElapsed":0,"onBreak":false,"halted":false,"pausedUntil":null})",
-         "overtime"},
+         LogicalPhase::Overtime},
         {"overtime, away becomes a break, first second counted", overtime(), 50, false,
          R"({"phase":"break","remaining":0,"idle":true,"idleSecs":50,"idleThreshold":10,"activeSecs":600,"overtime":7,"breakElapsed":1,"onBreak":true,"halted":false,"pausedUntil":null})",
-         "break"},
+         LogicalPhase::Break},
         {"break, away counts the break", on_break(), 11, false,
          R"({"phase":"break","remaining":42,"idle":true,"idleSecs":11,"idleThreshold":10,"activeSecs":600,"overtime":0,"breakElapsed":4,"onBreak":true,"halted":false,"pausedUntil":null})",
-         "break"},
+         LogicalPhase::Break},
         {"break, one active second starts a full session", on_break(100000), 0, false,
          R"({"phase":"active","remaining":600,"idle":false,"idleSecs":0,"idleThreshold":10,"activeSecs":600,"overtime":0,"breakElapsed":0,"onBreak":false,"halted":false,"pausedUntil":null})",
-         "active"},
+         LogicalPhase::Active},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -115,15 +115,15 @@ TEST(TimerState, FirstTickCounters) {
     EXPECT_EQ(o.overtime, 1u);
 }
 
-TEST(TimerState, LogicalPhaseReadsPhaseTextAndOnBreak) {
+TEST(TimerState, LogicalPhaseReadsPhaseAndOnBreak) {
     Snapshot snap;
-    snap.phase = "active";
+    snap.phase = Phase::Active;
     snap.on_break = true;  // ignored while active
-    EXPECT_EQ(logical_phase(snap), "active");
-    snap.phase = "break";
-    EXPECT_EQ(logical_phase(snap), "break");
+    EXPECT_EQ(logical_phase(snap), LogicalPhase::Active);
+    snap.phase = Phase::Break;
+    EXPECT_EQ(logical_phase(snap), LogicalPhase::Break);
     snap.on_break = false;
-    EXPECT_EQ(logical_phase(snap), "overtime");
+    EXPECT_EQ(logical_phase(snap), LogicalPhase::Overtime);
 }
 
 }  // namespace
