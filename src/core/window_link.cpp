@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "base/log.h"
-#include "base/main_thread.h"
 #include "base/outside_text.h"
 
 namespace calmora {
