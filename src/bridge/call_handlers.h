@@ -8,6 +8,8 @@
 
 namespace calmora::handlers {
 
+using Json = nlohmann::json;
+
 using Handler = CallReply(const CallArgs& args, CallContext& ctx, std::string_view window);
 using Later = void(const CallArgs& args, CallContext& ctx, std::string_view window, Respond respond);
 

@@ -11,7 +11,6 @@
 namespace calmora::handlers {
 
 using reply::answer;
-using Json = nlohmann::json;
 
 CallReply get_state(const CallArgs&, CallContext& ctx, std::string_view) {
     return reply::resolved(calmora::get_state(ctx.timer).to_json());

@@ -12,8 +12,6 @@ namespace calmora::handlers {
 
 namespace {
 
-using Json = nlohmann::json;
-
 // Runs `read` on the statistics connection, or says there is none. The
 // history is read now and then: its pages are not kept cached.
 template <typename Read>

@@ -10,7 +10,7 @@ namespace {
 
 
 // A pause that cannot be kept still holds for this run.
-void keep(SettingsStores& stores, Json value) {
+void keep(SettingsStores& stores, StoreJson value) {
     auto store = stores.load(kSettingsFile);
     auto kept = store ? (*store)->set(kPausedUntilKey, std::move(value)) : std::unexpected(store.error());
     if (kept) kept = (*store)->save();

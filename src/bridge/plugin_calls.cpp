@@ -71,7 +71,7 @@ CallReply store_get(const CallArgs& args, CallContext& ctx, std::string_view) {
 CallReply store_set(const CallArgs& args, CallContext& ctx, std::string_view) {
     auto store = named_store(args, ctx);
     if (!store) return failure(store.error());
-    return reply::from((*store)->set(args.at<std::string>(1), Json(args.at<nlohmann::json>(2))));
+    return reply::from((*store)->set(args.at<std::string>(1), StoreJson(args.at<nlohmann::json>(2))));
 }
 
 // The timer follows the settings file's save even when the file cannot be

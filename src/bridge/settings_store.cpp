@@ -21,7 +21,7 @@ namespace {
 
 // What a file held, as far as a store cares.
 struct FileContents {
-    Json object = Json::object();
+    StoreJson object = StoreJson::object();
     bool unreadable = false;
 };
 
@@ -48,7 +48,7 @@ FileContents read_contents(const std::filesystem::path& path) {
     if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return {.unreadable = true};
     std::string text;
     if (!read_up_to(fd.get(), kMaxStoreFileBytes + 1, text)) return {.unreadable = true};
-    auto parsed = parse_limited_json<Json>(text, kMaxStoreFileBytes);
+    auto parsed = parse_limited_json<StoreJson>(text, kMaxStoreFileBytes);
     if (!parsed.is_object()) return {.unreadable = true};
     return {.object = std::move(parsed)};
 }
@@ -72,15 +72,15 @@ std::expected<SettingsStore, std::string> SettingsStore::load(const StoreFolder&
     return store;
 }
 
-std::optional<Json> SettingsStore::get(std::string_view key) const {
+std::optional<StoreJson> SettingsStore::get(std::string_view key) const {
     const auto it = data_.find(key);
     if (it == data_.end()) return std::nullopt;
     return *it;
 }
 
-std::expected<void, std::string> SettingsStore::set(std::string_view key, Json value) {
+std::expected<void, std::string> SettingsStore::set(std::string_view key, StoreJson value) {
     const std::string name(key);
-    std::optional<Json> before = get(key);
+    std::optional<StoreJson> before = get(key);
     data_[name] = std::move(value);
     if (auto text = readable_text(); !text) {
         if (before) data_[name] = std::move(*before);
@@ -94,8 +94,8 @@ std::expected<void, std::string> SettingsStore::set(std::string_view key, Json v
 std::expected<std::string, std::string> SettingsStore::readable_text() const {
     // Replacing invalid UTF-8 rather than throwing keeps a bad string from
     // making the whole store unsavable.
-    std::string text = data_.dump(2, ' ', false, Json::error_handler_t::replace);
-    if (!parse_limited_json<Json>(text, kMaxStoreFileBytes).is_object()) {
+    std::string text = data_.dump(2, ' ', false, StoreJson::error_handler_t::replace);
+    if (!parse_limited_json<StoreJson>(text, kMaxStoreFileBytes).is_object()) {
         return std::unexpected(name_ + " would not be readable again: over " + std::to_string(kMaxStoreFileBytes) +
                                " bytes or nested too deeply");
     }

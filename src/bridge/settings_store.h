@@ -19,7 +19,7 @@
 
 namespace calmora {
 
-using Json = nlohmann::ordered_json;
+using StoreJson = nlohmann::ordered_json;
 
 // The main page's settings file: the person's settings, the timer's among them.
 inline constexpr std::string_view kSettingsFile = "settings.json";
@@ -40,10 +40,10 @@ public:
     // the size limit and a byte.
     static std::expected<SettingsStore, std::string> load(const StoreFolder& dir, std::string_view name);
 
-    std::optional<Json> get(std::string_view key) const;
+    std::optional<StoreJson> get(std::string_view key) const;
     // Refused, and the store left as it was, when the file would then be one
     // the program cannot read back (over its size or depth limit).
-    std::expected<void, std::string> set(std::string_view key, Json value);
+    std::expected<void, std::string> set(std::string_view key, StoreJson value);
 
     // Writes the whole store, pretty-printed with a two-space indent, creating
     // the folder first. A file found unreadable at load is kept as "<name>.bad"
@@ -61,7 +61,7 @@ private:
 
     StoreFolder dir_;
     std::string name_;
-    Json data_ = Json::object();
+    StoreJson data_ = StoreJson::object();
     // The file on disk is not a readable JSON object and has not been kept yet.
     bool file_unreadable_ = false;
 };

@@ -15,7 +15,7 @@ std::optional<uint64_t> exact(uint64_t count) {
     return count <= kMaxExactCount ? std::optional(count) : std::nullopt;
 }
 
-std::optional<uint64_t> count_of(const Json& value) {
+std::optional<uint64_t> count_of(const StoreJson& value) {
     if (value.is_number_unsigned()) return exact(value.get<uint64_t>());
     if (value.is_number_integer()) {
         const auto number = value.get<int64_t>();

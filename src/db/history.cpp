@@ -11,7 +11,7 @@ namespace calmora {
 
 namespace {
 
-constexpr const char* kQuarters =
+constexpr const char* kQuartersBetween =
     "SELECT quarter, phase, secs, rows FROM phase_quarters WHERE quarter >= ?1 AND quarter < ?2 ORDER BY quarter";
 constexpr const char* kRowTotals =
     "SELECT phase, SUM(duration), COUNT(*) FROM phases WHERE started >= ?1 AND started < ?2 GROUP BY phase";
@@ -124,7 +124,7 @@ std::expected<std::vector<Stats>, std::string> totals_between(PhaseLog& log, std
         return std::unexpected("boundaries must ascend");
     if (on_quarters(boundaries)) {
         // A log opened read-only from an older version has no quarters: its rows are summed.
-        if (auto stmt = log.prepare(kQuarters)) return quarter_totals(log, stmt->get(), boundaries);
+        if (auto stmt = log.prepare(kQuartersBetween)) return quarter_totals(log, stmt->get(), boundaries);
     }
     return row_totals(log, boundaries);
 }

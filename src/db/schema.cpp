@@ -16,7 +16,7 @@ constexpr const char* kPhases =
 // The quarter of `started` in SQL, as quarter_of() works it out.
 #define CALMORA_QUARTER(row) "(" row ".started / 900 - (" row ".started % 900 < 0))"
 
-constexpr const char* kQuarters =
+constexpr const char* kCreateQuarters =
     "CREATE TABLE phase_quarters ("
     " quarter INTEGER NOT NULL,"
     " phase TEXT NOT NULL,"
@@ -98,7 +98,7 @@ std::expected<void, std::string> prepare_schema(sqlite3* db) {
         exec(db, "ROLLBACK");
         return std::unexpected(quarters.error());
     }
-    if (*quarters == 0 && !exec(db, kQuarters)) return fail();
+    if (*quarters == 0 && !exec(db, kCreateQuarters)) return fail();
     if (!exec(db, kQuarterTriggers) || !exec(db, kBreakWindowEvents) || !exec(db, "COMMIT")) return fail();
     return {};
 }

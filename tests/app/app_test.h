@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +15,9 @@
 #include "app/desktop_windows.h"
 
 namespace calmora::test {
+
+// The wall clock in whole seconds, as the program's rows are.
+inline int64_t wall_seconds() { return static_cast<int64_t>(std::time(nullptr)); }
 
 // Generous: the first page load in a fresh home takes seconds under load.
 constexpr auto kAppears = std::chrono::seconds(30);

@@ -15,7 +15,6 @@ namespace {
 
 enum class Quit { Sigterm, CtrlQ, DisplayLost };
 
-int64_t now() { return static_cast<int64_t>(std::time(nullptr)); }
 
 class ExitFlush : public AppTest, public testing::WithParamInterface<Quit> {
 protected:
@@ -30,7 +29,7 @@ protected:
 };
 
 TEST_P(ExitFlush, WritesTheActivePhaseUpToTheExit) {
-    const int64_t launched = now();
+    const int64_t launched = wall_seconds();
     auto& calmora = launch();
     ASSERT_TRUE(calmora.logs("logging phases to " + database().string()));
     const auto main = wait_for_window("Calmora");
@@ -38,13 +37,13 @@ TEST_P(ExitFlush, WritesTheActivePhaseUpToTheExit) {
     ASSERT_TRUE(main_page_ready());
     // A phase shorter than a second leaves no row. The phase begins at
     // start-up, which under a sanitizer and load can take seconds.
-    const int64_t ready = now();
-    while (now() < ready + 2) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const int64_t ready = wall_seconds();
+    while (wall_seconds() < ready + 2) std::this_thread::sleep_for(std::chrono::milliseconds(100));
 
-    const int64_t asked = now();
+    const int64_t asked = wall_seconds();
     ask_to_quit(calmora, *main);
     ASSERT_EQ(calmora.wait(), expected_status());
-    const int64_t ended = now();
+    const int64_t ended = wall_seconds();
 
     const auto rows = phase_rows(database());
     ASSERT_EQ(rows.size(), 1u);

@@ -22,7 +22,6 @@ using testing::StartsWith;
 
 using NoticeWindows = AppTest;
 
-int64_t now() { return static_cast<int64_t>(std::time(nullptr)); }
 
 // A notice: borderless, above other windows, of a size the user cannot change.
 void expect_notice(const DesktopWindow& window, int width, int height) {
@@ -46,7 +45,7 @@ TEST_F(NoticeWindows, UnsupportedSystemWindowWhenNoIdleSourceWorks) {
     // A Wayland session whose compositor is gone, while GTK stays on X11.
     const auto socket = (desktop_.home() / "no-such-wayland-socket").string();
     desktop_.env().set("WAYLAND_DISPLAY", socket).set("GDK_BACKEND", "x11");
-    const int64_t launched = now();
+    const int64_t launched = wall_seconds();
     auto& calmora = launch();
     ASSERT_TRUE(calmora.logs("unsupported-system window created"));
 
@@ -70,9 +69,9 @@ TEST_F(NoticeWindows, UnsupportedSystemWindowWhenNoIdleSourceWorks) {
 
     // Without a timer the whole run is one active phase, written at exit. It
     // begins when start-up is done, which under a sanitizer can take seconds.
-    const int64_t shown = now();
-    while (now() < shown + 2) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    const int64_t asked = now();
+    const int64_t shown = wall_seconds();
+    while (wall_seconds() < shown + 2) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const int64_t asked = wall_seconds();
     calmora.signal(SIGTERM);
     ASSERT_EQ(calmora.wait(), 0);
     const auto rows = phase_rows(database());
@@ -122,8 +121,8 @@ TEST_F(NoticeWindows, BreakWindowOpensWhenIdleAndClosesOnReturn) {
         return std::ranges::any_of(calmora.log(), [](const std::string& line) {
             return line.starts_with("logged phase 'break'"); });
     }, std::chrono::seconds(10)));
-    const int64_t returned = now();
-    while (now() < returned + 2) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const int64_t returned = wall_seconds();
+    while (wall_seconds() < returned + 2) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     calmora.signal(SIGTERM);
     ASSERT_EQ(calmora.wait(), 0);
 

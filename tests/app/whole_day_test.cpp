@@ -44,7 +44,6 @@ constexpr auto kPhaseTurns = std::chrono::seconds(20);
 // nothing holds back.
 constexpr auto kHeldBack = std::chrono::seconds(4);
 
-int64_t now() { return static_cast<int64_t>(std::time(nullptr)); }
 
 // The totals' duration format: 59s, then whole minutes, then 1h 0m.
 std::string duration_text(int64_t secs) {
@@ -95,7 +94,7 @@ protected:
         // At work from the start: a desktop left alone through a slow start-up
         // would begin the day with a break.
         person_.sit_down();
-        launched_ = now();
+        launched_ = wall_seconds();
         PageTest::SetUp();
     }
     void TearDown() override {
@@ -112,7 +111,7 @@ protected:
     // which the test saw it, or 0 when it did not come in time.
     int64_t seen_logged(std::string_view prefix, size_t count, std::chrono::milliseconds timeout) const {
         int64_t seen = 0;
-        eventually([&] { return count_logged(prefix) >= count && (seen = now()) > 0; }, timeout,
+        eventually([&] { return count_logged(prefix) >= count && (seen = wall_seconds()) > 0; }, timeout,
                    std::chrono::milliseconds(50));
         return seen;
     }
@@ -251,13 +250,13 @@ TEST_F(WholeDay, SessionsOvertimeSnoozeDismissAndBreaksEndUpInTheLogAndTheTotals
     // "+10 min" does, here by the shortest postponement its command takes, a
     // minute: the window stays closed until then and opens again after it.
     ASSERT_TRUE(eventually([&] { return actions_shown(); }, kAppears, std::chrono::milliseconds(100)));
-    const int64_t snoozed_from = now();
+    const int64_t snoozed_from = wall_seconds();
     EXPECT_EQ(driver().execute_async(R"(
         const done = arguments[arguments.length - 1];
         window.calmora.invoke("snooze_overtime", { minutes: 1 }).then(() => done("snoozed"), (e) => done(String(e)));
     )"),
               "snoozed");
-    const int64_t snoozed_to = now();
+    const int64_t snoozed_to = wall_seconds();
     try {
         driver().execute(R"(window.calmora.invoke("plugin:window|close"); return null;)");
     } catch (const WebDriverError& error) {
@@ -344,7 +343,7 @@ TEST_F(WholeDay, SessionsOvertimeSnoozeDismissAndBreaksEndUpInTheLogAndTheTotals
     std::this_thread::sleep_for(std::chrono::seconds(2));
     const auto main_window = shown_window(kMainTitle);
     ASSERT_TRUE(main_window);
-    const int64_t asked = now();
+    const int64_t asked = wall_seconds();
     ASSERT_TRUE(type_keys(*main_window, {"ctrl+q"}));
     const int64_t flushed = seen_logged("flushed final phase 'active' (", 1, kAppears);
     ASSERT_NE(flushed, 0);

@@ -33,7 +33,6 @@ pid_t window_process_of(pid_t core) {
     return 0;
 }
 
-int64_t now() { return static_cast<int64_t>(std::time(nullptr)); }
 
 class WindowFaults : public AppTest {
 protected:
@@ -56,7 +55,7 @@ protected:
 
     // Ends the program and reads its rows: the whole run is one active phase.
     void one_active_row_from(int64_t launched, CalmoraProcess& calmora) {
-        const int64_t asked = now();
+        const int64_t asked = wall_seconds();
         calmora.signal(SIGTERM);
         ASSERT_EQ(calmora.wait(), 0);
         const auto rows = phase_rows(database());
@@ -70,7 +69,7 @@ protected:
 // Killed with the main window shown, then again with it hidden (closed,
 // within the delay before the window process would end of itself).
 TEST_F(WindowFaults, KilledShownOrHiddenTheTimerGoesOnAndASecondLaunchBringsTheWindowBack) {
-    const int64_t launched = now();
+    const int64_t launched = wall_seconds();
     CalmoraProcess* calmora = nullptr;
     pid_t windows = launched_with_main_window(calmora);
     ASSERT_NE(windows, 0);
@@ -95,7 +94,7 @@ TEST_F(WindowFaults, KilledShownOrHiddenTheTimerGoesOnAndASecondLaunchBringsTheW
 }
 
 TEST_F(WindowFaults, AHungWindowProcessIsEndedAndReplaced) {
-    const int64_t launched = now();
+    const int64_t launched = wall_seconds();
     CalmoraProcess* calmora = nullptr;
     const pid_t windows = launched_with_main_window(calmora);
     ASSERT_NE(windows, 0);

@@ -59,10 +59,10 @@ TEST_F(SettingsStoreTest, SavesPrettyPrintedWithTwoSpacesAndReadsItBack) {
               "  \"updateSnoozeUntil\": 1741352709007\n"
               "}");
     const auto again = load();
-    EXPECT_EQ(again.get("activeMin"), Json(50));
-    EXPECT_EQ(again.get("alwaysOnTop"), Json(true));
-    EXPECT_EQ(again.get("updateSnoozedVersion"), Json("1.3.0"));
-    EXPECT_EQ(again.get("updateSnoozeUntil"), Json(1741352709007));
+    EXPECT_EQ(again.get("activeMin"), StoreJson(50));
+    EXPECT_EQ(again.get("alwaysOnTop"), StoreJson(true));
+    EXPECT_EQ(again.get("updateSnoozedVersion"), StoreJson("1.3.0"));
+    EXPECT_EQ(again.get("updateSnoozeUntil"), StoreJson(1741352709007));
 }
 
 // The data folder is private, and so is every file saved in it, whatever
@@ -135,7 +135,7 @@ TEST_F(SettingsStoreTest, UnreadableFileIsKeptAsBadOnceThenReplaced) {
                   std::string::npos)
             << err;
         EXPECT_EQ(read_file(dir / "settings.json.bad"), c.bytes);
-        EXPECT_EQ(Json::parse(read_file(file), nullptr, false), Json({{"activeMin", 30}}));
+        EXPECT_EQ(StoreJson::parse(read_file(file), nullptr, false), StoreJson({{"activeMin", 30}}));
         EXPECT_EQ(names_in(dir), (std::set<std::string>{"settings.json", "settings.json.bad"}));
     }
 }
@@ -187,7 +187,7 @@ TEST_F(SettingsStoreTest, AValueTheProgramCouldNotReadBackIsRefused) {
     EXPECT_EQ(refused, "settings.json would not be readable again: over 1048576 bytes or nested too deeply");
     ASSERT_TRUE(store.save().has_value());  // what was accepted fits
     EXPECT_LE(fs::file_size(file), 1024u * 1024u);
-    EXPECT_EQ(Json::parse(read_file(file))["activeMin"], 50);
+    EXPECT_EQ(StoreJson::parse(read_file(file))["activeMin"], 50);
     EXPECT_TRUE(SettingsStore::load(dir, "settings.json")->get("k0").has_value());
     EXPECT_NE(saved, read_file(file));
 }
@@ -242,7 +242,7 @@ TEST_F(SettingsStoreTest, SetReplacesInPlaceAndKeepsNullApartFromAbsent) {
     store.set("c", nullptr);
     store.set("a", 3);
 
-    EXPECT_EQ(store.get("c"), Json(nullptr));
+    EXPECT_EQ(store.get("c"), StoreJson(nullptr));
     EXPECT_EQ(store.get("d"), std::nullopt);
     ASSERT_TRUE(store.save().has_value());
     EXPECT_EQ(read_file(file), "{\n  \"a\": 3,\n  \"b\": \"two\",\n  \"c\": null\n}");
@@ -252,7 +252,7 @@ TEST_F(SettingsStoreTest, InvalidUtf8InAValueStillSaves) {
     auto store = load();
     store.set("name", "a\xff");
     ASSERT_TRUE(store.save().has_value());
-    EXPECT_TRUE(Json::parse(read_file(file), nullptr, false).is_object());
+    EXPECT_TRUE(StoreJson::parse(read_file(file), nullptr, false).is_object());
 }
 
 TEST_F(SettingsStoreTest, SaveFailureIsAnErrorText) {
@@ -277,7 +277,7 @@ TEST_F(SettingsStoreTest, RegistryReadsEachFileOnceAndSavesEveryStoreAtExit) {
     ASSERT_TRUE(second.has_value());
     EXPECT_EQ(*second, *first);
     EXPECT_EQ(stores.find("settings.json"), *first);
-    EXPECT_EQ((*second)->get("activeMin"), Json(60));
+    EXPECT_EQ((*second)->get("activeMin"), StoreJson(60));
     ASSERT_TRUE(stores.load("other.json").has_value());
     EXPECT_FALSE(stores.load("../settings.json").has_value());
 
