@@ -42,6 +42,15 @@ void say_sleep(const SleepSeen& seen, uint64_t threshold) {
     }
 }
 
+// A break begins when the sleep did, or at the last input: the break's
+// counter already holds the seconds since then.
+std::optional<int64_t> phase_began(const SleepSeen& sleep, const Snapshot& snap, int64_t now) {
+    const auto ago = [now](uint64_t secs) { return sat_sub(now, static_cast<int64_t>(std::min<uint64_t>(secs, INT64_MAX))); };
+    if (sleep.away) return ago(sleep.slept);
+    if (logical_phase(snap) == LogicalPhase::Break) return ago(snap.break_elapsed);
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<PhaseLog> open_phase_log(const std::expected<std::filesystem::path, std::string>& log_path, int64_t now) {
@@ -100,10 +109,8 @@ void PhaseTicker::tick(uint64_t idle_reading, std::optional<uint64_t> locked_for
     }
     if (pause_ended) emit_log("pause: the pause has ended — reminders are back");
     const auto phase = logical_phase(snap);
-    std::optional<int64_t> sleep_began;
     if (sleep.slept > 0) say_sleep(sleep, snap.idle_threshold);
-    if (sleep.away) sleep_began = sat_sub(clock_(), static_cast<int64_t>(std::min<uint64_t>(slept, INT64_MAX)));
-    if (const auto rows = log_phase_change(phase, sleep_began)) wait_until_stored(*rows);
+    if (const auto rows = log_phase_change(phase, phase_began(sleep, snap, clock_()))) wait_until_stored(*rows);
     const char* why = waits(hold_breaks, snap.paused_until.has_value());
     const bool reminded = decide_break_window(went_active_to_break, snap, dismissed, snooze_until, why);
     log_window_events(std::move(window_events), phase, reminded);
@@ -157,15 +164,15 @@ void PhaseTicker::log_window_events(std::vector<BreakWindowEvent> events, Logica
 
 // The finished phase is queued, never written here: a database held by
 // another process must not hold up the timer.
-std::optional<uint64_t> PhaseTicker::log_phase_change(LogicalPhase phase, std::optional<int64_t> sleep_began) {
+std::optional<uint64_t> PhaseTicker::log_phase_change(LogicalPhase phase, std::optional<int64_t> began) {
     uint64_t rows = 0;
     {
         std::lock_guard lock(phases_->mutex);
         auto& current = phases_->current;
         if (phases_->closed || phase == current.phase) return std::nullopt;
-        // A sleep that seems to begin before the phase did (a clock set
-        // back) ends the phase where it began.
-        const int64_t t = sleep_began ? std::max(*sleep_began, current.started) : clock_();
+        // A break that seems to begin before the phase did (away since
+        // before it, or a clock set back) ends the phase where it began.
+        const int64_t t = began ? std::max(*began, current.started) : clock_();
         phases_->unwritten.push_back(PhaseRow{current.phase, current.started, t, current.row_id});
         logf("logged phase '{}' ({}s)", logical_phase_name(current.phase), t - current.started);
         current = PhaseInProgress{phase, t, std::nullopt};

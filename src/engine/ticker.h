@@ -58,8 +58,9 @@ public:
 
 private:
     // The count of stored rows that includes the one just finished, if any.
-    // A phase ended by a sleep ends when the sleep began.
-    std::optional<uint64_t> log_phase_change(LogicalPhase phase, std::optional<int64_t> sleep_began);
+    // A phase ended by a break ends when the break `began`: a sleep's start
+    // or the last input.
+    std::optional<uint64_t> log_phase_change(LogicalPhase phase, std::optional<int64_t> began);
     void wait_until_stored(uint64_t rows);
     // True when it opened the window to remind of a break in overtime.
     // `waits`: why the break window waits now, if it does.

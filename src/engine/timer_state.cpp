@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 #include "base/saturating.h"
 
 namespace calmora {
@@ -23,10 +25,19 @@ std::string Snapshot::to_json() const {
     return j.dump();
 }
 
-static bool step_break(TimerState& s, bool away) {
-    if (away) {
+// A break is recognised only once the idle time reaches the threshold, but
+// it began at the last input: the seconds since then move from the phase
+// before it to the break, as far as that phase counted them.
+static uint64_t gone_for(uint64_t reading, uint64_t counted) { return std::min(reading, counted); }
+
+static bool step_break(TimerState& s, uint64_t reading, bool away) {
+    if (away && !s.on_break) {
+        const uint64_t back = gone_for(reading, s.overtime);
+        s.overtime -= back;
+        s.idle = s.on_break = true;
+        s.break_elapsed = back;
+    } else if (away) {
         s.idle = true;
-        s.on_break = true;
         ++s.break_elapsed;
     } else if (s.on_break) {
         // Back from a break: a fresh session, overrides cleared.
@@ -42,11 +53,14 @@ static bool step_break(TimerState& s, bool away) {
     return false;
 }
 
-static bool step_active(TimerState& s, bool away) {
+static bool step_active(TimerState& s, uint64_t reading, bool away) {
     if (away) {
+        const uint64_t back = gone_for(reading, sat_sub(s.active_secs, s.remaining));
+        s.remaining += back;
         s.phase = Phase::Break;
         s.idle = s.on_break = true;
-        s.overtime = s.break_elapsed = 0;
+        s.overtime = 0;
+        s.break_elapsed = back;
         return true;
     }
     s.idle = false;
@@ -64,7 +78,7 @@ static bool step_active(TimerState& s, bool away) {
 bool step(TimerState& state, uint64_t idle_reading) {
     state.idle_secs = idle_reading;
     const bool away = idle_reading >= state.idle_threshold;
-    return state.phase == Phase::Break ? step_break(state, away) : step_active(state, away);
+    return state.phase == Phase::Break ? step_break(state, idle_reading, away) : step_active(state, idle_reading, away);
 }
 
 bool sleep_away(TimerState& s, uint64_t slept) {

@@ -70,6 +70,10 @@ protected:
         boot.monotonic_ns += kSecondNs;
         ticker->tick(reading);
     }
+    // The person goes away: one more idle second at each tick, up to `secs`.
+    void away(uint64_t secs) {
+        for (uint64_t idle = 1; idle <= secs; ++idle) tick(idle);
+    }
     // The computer sleeps: the wall and boot-time clocks go on, the monotonic one stops.
     void sleep(int64_t secs) {
         now += secs;
@@ -89,22 +93,25 @@ protected:
 };
 
 TEST_F(TickerTest, GoingAwayOpensTheWindowAndLogsTheActiveRow) {
+    timer->state.remaining = 100;
     start();
     testing::internal::CaptureStderr();
     tick(0);
-    tick(10);  // away: the first change writes the session since start-up
+    tick(0);
+    away(10);  // the first change writes the session since start-up, up to the last input
     const auto err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(windows.alerts, 1);
     EXPECT_NE(err.find("[calmora] logged phase 'active' (2s)\n"), std::string::npos) << err;
     EXPECT_NE(err.find("[calmora] break started — opening break window\n"), std::string::npos) << err;
+    EXPECT_EQ(json::parse(windows.ticks.back())["breakElapsed"], 10);
     tick(11);
     tick(0);  // back
     EXPECT_EQ(windows.alerts, 1);
     const auto t = totals();
     EXPECT_EQ(t.active_secs, 2);
     EXPECT_EQ(t.active_sessions, 1);
-    EXPECT_EQ(t.break_secs, 2);
-    ASSERT_EQ(windows.ticks.size(), 4u);
+    EXPECT_EQ(t.break_secs, 12);
+    ASSERT_EQ(windows.ticks.size(), 14u);
     EXPECT_EQ(windows.ticks.back(),
               R"({"phase":"active","remaining":2700,"idle":false,"idleSecs":0,"idleThreshold":10,"activeSecs":2700,"overtime":0,"breakElapsed":0,"onBreak":false,"halted":false,"pausedUntil":null})");
 }
@@ -112,6 +119,7 @@ TEST_F(TickerTest, GoingAwayOpensTheWindowAndLogsTheActiveRow) {
 // A page fetches today's totals as soon as it sees a new phase: by then the
 // finished phase must be in the database.
 TEST_F(TickerTest, TheTickShowingANewPhaseComesAfterItsRowIsStored) {
+    timer->state.remaining = 100;
     start();
     std::vector<int64_t> stored_active;
     windows.on_tick = [&] {
@@ -119,9 +127,13 @@ TEST_F(TickerTest, TheTickShowingANewPhaseComesAfterItsRowIsStored) {
         stored_active.push_back(db->totals_since(0)->active_secs);
     };
     tick(0);
+    tick(0);
+    away(9);
+    EXPECT_EQ(stored_active, std::vector<int64_t>(11, 0));
     tick(10);  // away: the session's row comes first, then the tick
-    tick(0);   // back
-    EXPECT_EQ(stored_active, (std::vector<int64_t>{0, 2, 2}));
+    EXPECT_EQ(stored_active.back(), 2);
+    tick(0);  // back
+    EXPECT_EQ(stored_active.back(), 2);
 }
 
 TEST_F(TickerTest, OvertimeReminderFollowsWindowSnoozeAndDismiss) {
@@ -149,13 +161,13 @@ TEST_F(TickerTest, OvertimeReminderFollowsWindowSnoozeAndDismiss) {
     windows.alert_open = false;
     timer->state.dismissed = true;
     tick(0);
-    tick(50);  // overtime -> break opens nothing
+    away(10);  // overtime -> break opens nothing
     EXPECT_EQ(windows.alerts, 3);
     tick(0);  // back from the break clears the dismissal
     const auto t = totals();
     EXPECT_EQ(t.active_secs, 3);
-    EXPECT_EQ(t.overtime_secs, 7);
-    EXPECT_EQ(t.break_secs, 1);
+    EXPECT_EQ(t.overtime_secs, 6);  // up to the last input
+    EXPECT_EQ(t.break_secs, 11);
 }
 
 // Full screen or Do Not Disturb hold the break window back while the timer
@@ -329,9 +341,11 @@ TEST_F(TickerTest, TheExitFlushWritesTheEventsLeft) {
 }
 
 TEST_F(TickerTest, WithoutDatabaseChangesAreStillLogged) {
+    timer->state.remaining = 100;
     start(/*with_db=*/false);
     testing::internal::CaptureStderr();
-    tick(10);
+    tick(0);
+    away(10);
     const auto err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("[calmora] logged phase 'active' (1s)\n"), std::string::npos) << err;
     EXPECT_EQ(phases->current.phase, LogicalPhase::Break);
@@ -390,8 +404,9 @@ protected:
                 }
                 break;
             case AtSleep::Break:
-                tick(10);  // away: the break window opens as for any break
-                tick(11);
+                timer->state.remaining = 100;
+                tick(0);
+                away(11);  // the break window opens as for any break
                 break;
         }
     }
@@ -430,7 +445,7 @@ INSTANTIATE_TEST_SUITE_P(
                       {"active 0+3", "overtime 3+2", "break 5+28801"}, 1},
         LongSleepCase{"OvertimeDismissed", AtSleep::OvertimeDismissed, {"active 0+3", "overtime 3+2", "break 5+28801"},
                       1},
-        LongSleepCase{"Break", AtSleep::Break, {"active 0+1", "break 1+28803"}, 1}),
+        LongSleepCase{"Break", AtSleep::Break, {"active 0+1", "break 1+28813"}, 1}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(TickerTest, AShortSleepIsIdleTimeUntilInput) {
@@ -517,7 +532,7 @@ TEST_P(WrittenBeforeSleep, StaysOneRow) {
         << err;
     EXPECT_EQ(stored_rows(dir.path() / "calmora.db", origin), std::vector<std::string>{"active 0+2"});
     switch (GetParam()) {
-        case ThenWhat::GoesAway: tick(10); break;
+        case ThenWhat::GoesAway: away(10); break;
         case ThenWhat::SleepsLong:
             sleep(kNight);
             tick(10);  // the sleep began a second after the flush
@@ -526,11 +541,14 @@ TEST_P(WrittenBeforeSleep, StaysOneRow) {
         case ThenWhat::WakesAndGoesOn:
             take_back_after_sleep(*phases, dir.path() / "calmora.db");
             EXPECT_EQ(stored_rows(dir.path() / "calmora.db", origin), std::vector<std::string>{});
-            tick(10);
+            away(10);
             break;
     }
     totals();
-    EXPECT_EQ(stored_rows(dir.path() / "calmora.db", origin), std::vector<std::string>{"active 0+3"});
+    // Gone away, it ends at the last input; asleep or quit, a second later.
+    const bool ended_by_break = GetParam() == ThenWhat::GoesAway || GetParam() == ThenWhat::WakesAndGoesOn;
+    EXPECT_EQ(stored_rows(dir.path() / "calmora.db", origin),
+              std::vector<std::string>{ended_by_break ? "active 0+2" : "active 0+3"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, WrittenBeforeSleep,

@@ -47,8 +47,11 @@ struct Transition {
 
 TEST(TimerState, TransitionTable) {
     const std::vector<Transition> cases = {
-        {"active, away at exactly the threshold", active(), 10, true,
-         R"({"phase":"break","remaining":100,"idle":true,"idleSecs":10,"idleThreshold":10,"activeSecs":600,"overtime":0,"breakElapsed":0,"onBreak":true,"halted":false,"pausedUntil":null})",
+        {"active, away at exactly the threshold: the break began at the last input", active(), 10, true,
+         R"({"phase":"break","remaining":110,"idle":true,"idleSecs":10,"idleThreshold":10,"activeSecs":600,"overtime":0,"breakElapsed":10,"onBreak":true,"halted":false,"pausedUntil":null})",
+         LogicalPhase::Break},
+        {"active, away since before the session began: the break begins now", active(600), 30, true,
+         R"({"phase":"break","remaining":600,"idle":true,"idleSecs":30,"idleThreshold":10,"activeSecs":600,"overtime":0,"breakElapsed":0,"onBreak":true,"halted":false,"pausedUntil":null})",
          LogicalPhase::Break},
         {"active, one below the threshold counts down", active(), 9, false,
          R"({"phase":"active","remaining":99,"idle":false,"idleSecs":9,"idleThreshold":10,"activeSecs":600,"overtime":0,"breakElapsed":0,"onBreak":false,"halted":false,"pausedUntil":null})",
@@ -65,8 +68,11 @@ TEST(TimerState, TransitionTable) {
         {"overtime, not away counts overtime", overtime(), 2, false,
          R"({"phase":"break","remaining":0,"idle":false,"idleSecs":2,"idleThreshold":10,"activeSecs":600,"overtime":8,"breakElapsed":0,"onBreak":false,"halted":false,"pausedUntil":null})",
          LogicalPhase::Overtime},
-        {"overtime, away becomes a break, first second counted", overtime(), 50, false,
-         R"({"phase":"break","remaining":0,"idle":true,"idleSecs":50,"idleThreshold":10,"activeSecs":600,"overtime":7,"breakElapsed":1,"onBreak":true,"halted":false,"pausedUntil":null})",
+        {"overtime, away becomes a break from the last input", overtime(100), 12, false,
+         R"({"phase":"break","remaining":0,"idle":true,"idleSecs":12,"idleThreshold":10,"activeSecs":600,"overtime":88,"breakElapsed":12,"onBreak":true,"halted":false,"pausedUntil":null})",
+         LogicalPhase::Break},
+        {"overtime, away since before it began: all of it was the break", overtime(), 50, false,
+         R"({"phase":"break","remaining":0,"idle":true,"idleSecs":50,"idleThreshold":10,"activeSecs":600,"overtime":0,"breakElapsed":7,"onBreak":true,"halted":false,"pausedUntil":null})",
          LogicalPhase::Break},
         {"break, away counts the break", on_break(), 11, false,
          R"({"phase":"break","remaining":42,"idle":true,"idleSecs":11,"idleThreshold":10,"activeSecs":600,"overtime":0,"breakElapsed":4,"onBreak":true,"halted":false,"pausedUntil":null})",
@@ -100,12 +106,13 @@ TEST(TimerState, OverridesSurviveUntilReturnFromBreak) {
 }
 
 TEST(TimerState, FirstTickCounters) {
-    // From active, a break shows 0 elapsed on its first tick and 1 on the next.
+    // From active, a break shows the seconds since the last input on its
+    // first tick and one more on the next.
     auto s = active();
     step(s, 10);
-    EXPECT_EQ(s.break_elapsed, 0u);
+    EXPECT_EQ(s.break_elapsed, 10u);
     step(s, 11);
-    EXPECT_EQ(s.break_elapsed, 1u);
+    EXPECT_EQ(s.break_elapsed, 11u);
 
     // Remaining 1 -> overtime with 0 counted; the next tick shows 1.
     auto o = active(1);
