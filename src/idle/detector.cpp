@@ -60,8 +60,11 @@ Detector::Source Detector::probe_sources() {
     return NoSource{};
 }
 
-uint64_t Detector::idle_seconds() {
-    const auto reading = std::visit([](IdleSource auto& source) { return source.idle_seconds(); }, source_);
+uint64_t Detector::idle_seconds(bool count_held) {
+    auto* wayland = std::get_if<WaylandSource>(&source_);
+    const auto reading = count_held && wayland
+                             ? wayland->held_idle_seconds()
+                             : std::visit([](IdleSource auto& source) { return source.idle_seconds(); }, source_);
     const auto now = clock_();
     const uint64_t idle = failures_.idle_seconds(reading, now, kWhatFailed[source_.index()]);
     if (reading) {

@@ -44,8 +44,9 @@ public:
     Kind kind() const { return static_cast<Kind>(source_.index()); }
 
     // Whole seconds since the last input; while readings fail, the last good
-    // reading plus the time since it.
-    uint64_t idle_seconds();
+    // reading plus the time since it. With `count_held`, a source that can
+    // tell counts the time an application keeps the screen awake as input.
+    uint64_t idle_seconds(bool count_held = false);
 
     // The wait from the first of a spell of failed readings to probing
     // again; each later wait doubles, up to kLongestRetry, until a reading

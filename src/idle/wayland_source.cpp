@@ -13,13 +13,14 @@
 #include "base/log.h"
 #include "ext-idle-notify-v1-client-protocol.h"
 #include "idle/idle_handles.h"
+#include "idle/idle_notifier_v2.h"
 
 namespace calmora {
 
 namespace {
 
 constexpr uint32_t kNotificationTimeoutMs = 1000;
-constexpr uint32_t kNotifierVersion = 1;
+constexpr uint32_t kMaxNotifierVersion = 2;
 constexpr uint32_t kMaxSeatVersion = 9;
 constexpr std::string_view kGlobalMissing = "global not found in the registry";
 
@@ -28,10 +29,13 @@ struct WaylandConnection {
     WlEventQueue queue;  // declared after the display: destroyed before it
 };
 
-// What the dispatch thread hands to every event it dispatches.
+// What the dispatch thread keeps: each notification with the cell its
+// events set (input, and idle as inhibitors allow, which are one on version 1).
 struct WaylandState {
-    std::shared_ptr<IdleSince> idle_since;
-    WlProxy<ext_idle_notification_v1> notification;
+    std::shared_ptr<IdleSince> input_since;
+    std::shared_ptr<IdleSince> held_since;
+    WlProxy<ext_idle_notification_v1> input_notification;
+    WlProxy<ext_idle_notification_v1> held_notification;
 };
 
 struct Global {
@@ -62,13 +66,13 @@ const wl_registry_listener registry_listener = {
 };
 
 void handle_idled(void* data, ext_idle_notification_v1*) {
-    auto& cell = *static_cast<WaylandState*>(data)->idle_since;
+    auto& cell = *static_cast<IdleSince*>(data);
     std::lock_guard lock(cell.mutex);
     cell.instant = std::chrono::steady_clock::now();
 }
 
 void handle_resumed(void* data, ext_idle_notification_v1*) {
-    auto& cell = *static_cast<WaylandState*>(data)->idle_since;
+    auto& cell = *static_cast<IdleSince*>(data);
     std::lock_guard lock(cell.mutex);
     cell.instant.reset();
 }
@@ -93,11 +97,11 @@ void spawn_wayland_idle(WaylandConnection connection, std::unique_ptr<WaylandSta
         }
         logf("idle: the Wayland compositor connection ended ({}) — probing the idle sources again",
              errno_text(wl_display_get_error(connection.display.get())));
-        {
-            std::lock_guard lock(state->idle_since->mutex);
-            state->idle_since->lost = true;
+        for (auto* cell : {state->input_since.get(), state->held_since.get()}) {
+            std::lock_guard lock(cell->mutex);
+            cell->lost = true;
         }
-        state.reset();  // the notification goes before its queue
+        state.reset();  // the notifications go before their queue
     };
     try {
         std::thread(std::move(run)).detach();
@@ -113,19 +117,47 @@ uint64_t wayland_idle_seconds(std::optional<MonotonicInstant> since, MonotonicIn
     return static_cast<uint64_t>(std::chrono::floor<std::chrono::seconds>(now - *since).count()) + 1;
 }
 
-std::optional<uint64_t> WaylandSource::idle_seconds() {
+namespace {
+
+std::optional<uint64_t> read_cell(IdleSince& cell) {
     std::optional<MonotonicInstant> since;
     {
-        std::lock_guard lock(idle_since_->mutex);
-        if (idle_since_->lost) return std::nullopt;
-        since = idle_since_->instant;
+        std::lock_guard lock(cell.mutex);
+        if (cell.lost) return std::nullopt;
+        since = cell.instant;
     }
     return wayland_idle_seconds(since, std::chrono::steady_clock::now());
 }
 
+// Version 2 tells input apart from idle as inhibitors allow; version 1's
+// one notification already honours them.
+void request_notifications(WaylandState& state, ext_idle_notifier_v1* notifier, wl_seat* seat) {
+    state.held_since = std::make_shared<IdleSince>();
+    state.held_notification.reset(
+        ext_idle_notifier_v1_get_idle_notification(notifier, kNotificationTimeoutMs, seat));
+    ext_idle_notification_v1_add_listener(state.held_notification.get(), &notification_listener,
+                                          state.held_since.get());
+    if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(notifier)) < 2) {
+        state.input_since = state.held_since;
+        return;
+    }
+    state.input_since = std::make_shared<IdleSince>();
+    state.input_notification.reset(static_cast<ext_idle_notification_v1*>(static_cast<void*>(wl_proxy_marshal_flags(
+        reinterpret_cast<wl_proxy*>(notifier), kGetInputIdleNotification, &ext_idle_notification_v1_interface,
+        wl_proxy_get_version(reinterpret_cast<wl_proxy*>(notifier)), 0, nullptr, kNotificationTimeoutMs, seat))));
+    ext_idle_notification_v1_add_listener(state.input_notification.get(), &notification_listener,
+                                          state.input_since.get());
+}
+
+}  // namespace
+
+std::optional<uint64_t> WaylandSource::idle_seconds() { return read_cell(*input_since_); }
+
+std::optional<uint64_t> WaylandSource::held_idle_seconds() { return read_cell(*held_since_); }
+
 bool WaylandSource::lost() {
-    std::lock_guard lock(idle_since_->mutex);
-    return idle_since_->lost;
+    std::lock_guard lock(input_since_->mutex);
+    return input_since_->lost;
 }
 
 std::optional<WaylandSource> WaylandSource::probe() {
@@ -139,6 +171,7 @@ std::optional<WaylandSource> WaylandSource::probe() {
     connection.queue.reset(wl_display_create_queue(display));
 
     auto state = std::make_unique<WaylandState>();
+    uint32_t notifier_version = 0;
     {
         // Only this thread reads the connection yet, so moving the registry
         // to our queue right after creating it loses no event.
@@ -161,22 +194,23 @@ std::optional<WaylandSource> WaylandSource::probe() {
             logf("idle probe: Wayland ext-idle-notify — no wl_seat ({}), skipping", kGlobalMissing);
             return std::nullopt;
         }
-        // Our protocol file knows version 1 only, whatever the compositor offers.
-        auto notifier = bind<ext_idle_notifier_v1>(registry.get(), *globals.notifier,
-                                                   ext_idle_notifier_v1_interface, kNotifierVersion);
+        const uint32_t version = std::min(globals.notifier->version, kMaxNotifierVersion);
+        auto notifier =
+            bind<ext_idle_notifier_v1>(registry.get(), *globals.notifier, idle_notifier_v2_interface(), version);
         auto seat = bind<wl_seat>(registry.get(), *globals.seat, wl_seat_interface,
                                   std::min(globals.seat->version, kMaxSeatVersion));
-        state->idle_since = std::make_shared<IdleSince>();
-        state->notification.reset(
-            ext_idle_notifier_v1_get_idle_notification(notifier.get(), kNotificationTimeoutMs, seat.get()));
-        ext_idle_notification_v1_add_listener(state->notification.get(), &notification_listener, state.get());
+        request_notifications(*state, notifier.get(), seat.get());
+        notifier_version = version;
         // The registry, notifier and seat handles go here, before the thread
         // starts, so that afterwards only that thread touches the connection.
     }
     emit_log("idle probe: Wayland ext-idle-notify — available (idle notification created)");
-    auto idle_since = state->idle_since;
+    if (notifier_version >= 2) {
+        emit_log("idle probe: Wayland ext-idle-notify — version 2: input is told apart from a screen kept awake");
+    }
+    WaylandSource source(state->input_since, state->held_since);
     spawn_wayland_idle(std::move(connection), std::move(state));
-    return WaylandSource(std::move(idle_since));
+    return source;
 }
 
 }  // namespace calmora

@@ -1,5 +1,5 @@
 #pragma once
-// Idle time from the Wayland compositor's ext-idle-notify-v1 notification.
+// Idle time from the Wayland compositor's ext-idle-notify-v1 notifications.
 // A dispatch thread, started by the probe and never joined, owns the
 // connection and turns `idled` / `resumed` into the `idle_since` cell; the
 // source only reads that cell. When the connection ends the thread says so
@@ -31,15 +31,20 @@ public:
     // Logs one line on failure, and the "available" line on success.
     static std::optional<WaylandSource> probe();
 
-    // Nothing once the connection has ended.
+    // Since the last input; nothing once the connection has ended.
     std::optional<uint64_t> idle_seconds();
+    // The same while no application keeps the screen awake: the compositor
+    // restarts it while one does (idle inhibitors).
+    std::optional<uint64_t> held_idle_seconds();
     // The compositor connection has ended; no reading will come any more.
     bool lost();
 
 private:
-    explicit WaylandSource(std::shared_ptr<IdleSince> idle_since) : idle_since_(std::move(idle_since)) {}
+    WaylandSource(std::shared_ptr<IdleSince> input_since, std::shared_ptr<IdleSince> held_since)
+        : input_since_(std::move(input_since)), held_since_(std::move(held_since)) {}
 
-    std::shared_ptr<IdleSince> idle_since_;
+    std::shared_ptr<IdleSince> input_since_;
+    std::shared_ptr<IdleSince> held_since_;  // the same cell on version 1
 };
 
 }  // namespace calmora

@@ -60,6 +60,8 @@ inline const std::string kNoSeat =
     "idle probe: Wayland ext-idle-notify — no wl_seat (global not found in the registry), skipping";
 inline const std::string kWaylandAvailable =
     "idle probe: Wayland ext-idle-notify — available (idle notification created)";
+inline const std::string kWaylandVersion2 =
+    "idle probe: Wayland ext-idle-notify — version 2: input is told apart from a screen kept awake";
 inline const std::string kWaylandSource = "idle source: Wayland ext-idle-notify";
 inline const std::string kBusUnavailable =
     "idle probe: session bus unavailable (Could not connect: No such file or directory) — skipping Mutter";

@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "ext-idle-notify-v1-server-protocol.h"
+#include "idle/idle_notifier_v2.h"
 
 namespace calmora::test {
 
@@ -65,7 +66,9 @@ TestCompositor::TestCompositor(CompositorOptions options) : command_fd_(eventfd(
         throw std::runtime_error("wl_display_add_socket_fd failed");
     }
     if (options.notifier_version > 0) {
-        notifier_interface_ = with_version(ext_idle_notifier_v1_interface, options.notifier_version);
+        notifier_interface_ = with_version(
+            options.notifier_version >= 2 ? idle_notifier_v2_interface() : ext_idle_notifier_v1_interface,
+            options.notifier_version);
         wl_global_create(display_.get(), &notifier_interface_, static_cast<int>(options.notifier_version), this,
                          bind_notifier);
     }
@@ -124,18 +127,21 @@ int TestCompositor::handle_commands(int fd, uint32_t, void* self) {
 
 bool TestCompositor::wait_for_notification() {
     std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, kPeerTimeout, [this] { return notification_made_; });
+    return changed_.wait_for(lock, kPeerTimeout,
+                             [this] { return notifications_made_ > 0 && notifications_made_ >= notifications_wanted_; });
 }
 
-void TestCompositor::send_idled() {
-    run_on_loop([this] {
-        if (notification_) ext_idle_notification_v1_send_idled(notification_);
+void TestCompositor::send_idled(Notification which) {
+    run_on_loop([this, which] {
+        if (auto* notification = notifications_[static_cast<size_t>(which)])
+            ext_idle_notification_v1_send_idled(notification);
     });
 }
 
-void TestCompositor::send_resumed() {
-    run_on_loop([this] {
-        if (notification_) ext_idle_notification_v1_send_resumed(notification_);
+void TestCompositor::send_resumed(Notification which) {
+    run_on_loop([this, which] {
+        if (auto* notification = notifications_[static_cast<size_t>(which)])
+            ext_idle_notification_v1_send_resumed(notification);
     });
 }
 
@@ -155,16 +161,19 @@ uint32_t TestCompositor::notification_timeout() const {
 }
 
 void TestCompositor::bind_notifier(wl_client* client, void* self, uint32_t version, uint32_t id) {
-    static const struct ext_idle_notifier_v1_interface implementation = {
-        .destroy = destroy_resource,
-        .get_idle_notification = get_idle_notification,
-    };
+    // Version 2's requests, in the order of its interface.
+    static const struct {
+        void (*destroy)(wl_client*, wl_resource*);
+        void (*get_idle_notification)(wl_client*, wl_resource*, uint32_t, uint32_t, wl_resource*);
+        void (*get_input_idle_notification)(wl_client*, wl_resource*, uint32_t, uint32_t, wl_resource*);
+    } implementation = {destroy_resource, get_idle_notification, get_input_idle_notification};
     auto& compositor = *static_cast<TestCompositor*>(self);
     wl_resource* resource =
         wl_resource_create(client, &compositor.notifier_interface_, static_cast<int>(version), id);
     wl_resource_set_implementation(resource, &implementation, self, nullptr);
     std::lock_guard lock(compositor.mutex_);
     compositor.notifier_version_bound_ = version;
+    compositor.notifications_wanted_ = version >= 2 ? 2 : 1;
 }
 
 void TestCompositor::bind_seat(wl_client* client, void* data, uint32_t version, uint32_t id) {
@@ -177,17 +186,28 @@ void TestCompositor::bind_seat(wl_client* client, void* data, uint32_t version, 
 
 void TestCompositor::get_idle_notification(wl_client* client, wl_resource* notifier, uint32_t id,
                                            uint32_t timeout, wl_resource*) {
-    auto& compositor = *static_cast<TestCompositor*>(wl_resource_get_user_data(notifier));
+    static_cast<TestCompositor*>(wl_resource_get_user_data(notifier))
+        ->notification_made(client, notifier, id, timeout, Notification::Idle);
+}
+
+void TestCompositor::get_input_idle_notification(wl_client* client, wl_resource* notifier, uint32_t id,
+                                                 uint32_t timeout, wl_resource*) {
+    static_cast<TestCompositor*>(wl_resource_get_user_data(notifier))
+        ->notification_made(client, notifier, id, timeout, Notification::Input);
+}
+
+void TestCompositor::notification_made(wl_client* client, wl_resource* notifier, uint32_t id, uint32_t timeout,
+                                       Notification which) {
     wl_resource* resource = wl_resource_create(client, &ext_idle_notification_v1_interface,
                                                wl_resource_get_version(notifier), id);
-    wl_resource_set_implementation(resource, &notification_implementation, &compositor, [](wl_resource* gone) {
-        static_cast<TestCompositor*>(wl_resource_get_user_data(gone))->notification_ = nullptr;
-    });
-    compositor.notification_ = resource;
-    std::lock_guard lock(compositor.mutex_);
-    compositor.timeout_ = timeout;
-    compositor.notification_made_ = true;
-    compositor.changed_.notify_all();
+    auto& slot = notifications_[static_cast<size_t>(which)];
+    wl_resource_set_implementation(resource, &notification_implementation, &slot,
+                                   [](wl_resource* gone) { *static_cast<wl_resource**>(wl_resource_get_user_data(gone)) = nullptr; });
+    slot = resource;
+    std::lock_guard lock(mutex_);
+    timeout_ = timeout;
+    ++notifications_made_;
+    changed_.notify_all();
 }
 
 }  // namespace calmora::test

@@ -25,6 +25,10 @@ struct CompositorOptions {
     std::vector<uint32_t> seat_versions = {8};  // one wl_seat global per entry
 };
 
+// Which notification an event goes to: the one that honours idle
+// inhibitors, or version 2's input-only one.
+enum class Notification { Idle, Input };
+
 struct SeatBinding {
     size_t seat;  // index into CompositorOptions::seat_versions
     uint32_t version;
@@ -41,10 +45,11 @@ public:
     // For WAYLAND_DISPLAY: an absolute socket path.
     const std::string& socket_path() const { return socket_path_; }
 
-    // Waits until a client has asked for an idle notification.
+    // Waits until a client has asked for an idle notification (and, on
+    // version 2, an input one).
     bool wait_for_notification();
-    void send_idled();
-    void send_resumed();
+    void send_idled(Notification which = Notification::Idle);
+    void send_resumed(Notification which = Notification::Idle);
 
     uint32_t notifier_version_bound() const;
     std::vector<SeatBinding> seat_bindings() const;
@@ -64,6 +69,10 @@ private:
     static void bind_seat(wl_client* client, void* seat, uint32_t version, uint32_t id);
     static void get_idle_notification(wl_client* client, wl_resource* notifier, uint32_t id, uint32_t timeout,
                                       wl_resource* seat);
+    static void get_input_idle_notification(wl_client* client, wl_resource* notifier, uint32_t id,
+                                            uint32_t timeout, wl_resource* seat);
+    void notification_made(wl_client* client, wl_resource* notifier, uint32_t id, uint32_t timeout,
+                           Notification which);
 
     std::string directory_;
     std::string socket_path_;
@@ -77,7 +86,7 @@ private:
     wl_event_source* command_source_ = nullptr;
     std::deque<std::packaged_task<void()>> commands_;  // under mutex_
     bool stopping_ = false;  // compositor thread only
-    wl_resource* notification_ = nullptr;  // compositor thread only
+    wl_resource* notifications_[2] = {};  // by Notification; compositor thread only
     std::thread thread_;
 
     mutable std::mutex mutex_;
@@ -85,7 +94,8 @@ private:
     uint32_t notifier_version_bound_ = 0;
     std::vector<SeatBinding> seat_bindings_;
     uint32_t timeout_ = 0;
-    bool notification_made_ = false;
+    uint32_t notifications_wanted_ = 1;
+    uint32_t notifications_made_ = 0;
 };
 
 }  // namespace calmora::test

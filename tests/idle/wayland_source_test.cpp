@@ -58,14 +58,42 @@ protected:
     std::optional<TestCompositor> compositor_;
 };
 
-TEST_F(WaylandSourceTest, BindsTheNotifierAtVersion1EvenWhen2IsOffered) {
-    start_compositor({.notifier_version = 2});
-    const auto probed = probe();
-    EXPECT_EQ(probed.log, (std::vector<std::string>{kOpening, kWaylandAvailable, kWaylandSource}));
-    ASSERT_EQ(probed.detector.kind(), Kind::Wayland);
-    ASSERT_TRUE(compositor_->wait_for_notification());
-    EXPECT_EQ(compositor_->notifier_version_bound(), 1u);
-    EXPECT_EQ(compositor_->notification_timeout(), 1000u);
+TEST_F(WaylandSourceTest, BindsTheNotifierUpToVersion2) {
+    const struct {
+        uint32_t offered, bound;
+        std::vector<std::string> log;
+    } cases[] = {
+        {1, 1, {kOpening, kWaylandAvailable, kWaylandSource}},
+        {2, 2, {kOpening, kWaylandAvailable, kWaylandVersion2, kWaylandSource}},
+        {3, 2, {kOpening, kWaylandAvailable, kWaylandVersion2, kWaylandSource}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.offered);
+        start_compositor({.notifier_version = c.offered});
+        const auto probed = probe();
+        EXPECT_EQ(probed.log, c.log);
+        ASSERT_EQ(probed.detector.kind(), Kind::Wayland);
+        ASSERT_TRUE(compositor_->wait_for_notification());
+        EXPECT_EQ(compositor_->notifier_version_bound(), c.bound);
+        EXPECT_EQ(compositor_->notification_timeout(), 1000u);
+    }
+}
+
+// Version 2: input alone on the input notification; a screen an
+// application keeps awake holds back the other one's `idled`. Version 1's
+// one notification serves both.
+TEST_F(WaylandSourceTest, HeldIdleIsReadApartFromInputOnVersion2) {
+    for (const uint32_t version : {1u, 2u}) {
+        SCOPED_TRACE(version);
+        start_compositor({.notifier_version = version});
+        auto detector = probe().detector;
+        ASSERT_TRUE(compositor_->wait_for_notification());
+        compositor_->send_idled(version == 2 ? Notification::Input : Notification::Idle);
+        EXPECT_TRUE(eventually([&] { return detector.idle_seconds(false) >= 1; }));
+        EXPECT_EQ(detector.idle_seconds(true), version == 2 ? 0u : detector.idle_seconds(false));
+        compositor_->send_idled(Notification::Idle);
+        EXPECT_TRUE(eventually([&] { return detector.idle_seconds(true) >= 1; }));
+    }
 }
 
 TEST_F(WaylandSourceTest, BindsTheFirstSeatAtItsVersionUpTo9) {
