@@ -1,8 +1,8 @@
 // The settings overlay: it shows the stored settings when opened and saves
 // them when closed (✕, the backdrop, Escape, or Enter in a field); there is
 // no cancel. It is modal: the keyboard stays in it while it is open.
-// The timer's four (session length, idle threshold, holding breaks, the
-// heads-up) are read as the core reads them, with the core's defaults; the
+// The timer's own (session length, idle threshold, a screen kept awake,
+// holding breaks, the heads-up) are read as the core reads them, with the core's defaults; the
 // core takes up what changed among them whenever the file is saved.
 import { modal } from "./focus.js";
 
@@ -10,6 +10,8 @@ import { modal } from "./focus.js";
 export const HOLD_BREAKS_KEY = "holdBreaks";
 // Whether a notification comes a minute before a break.
 export const HEADS_UP_KEY = "headsUp";
+// Whether a screen an application keeps awake counts as screen time.
+export const COUNT_HELD_KEY = "countHeld";
 
 // A field's whole number from its leading digits ("2.7" is 2, "1e3" is 1);
 // no digits or 0 give the fallback, then the result is clamped.
@@ -33,6 +35,7 @@ export function settingsOverlay({ file, invoke, log, doc = document }) {
     autostart: $("autostart"),
     background: $("start-background"),
     telemetry: $("telemetry"),
+    countHeld: $("count-held"),
     holdBreaks: $("hold-breaks"),
     headsUp: $("heads-up"),
   };
@@ -57,6 +60,7 @@ export function settingsOverlay({ file, invoke, log, doc = document }) {
       autostart: await loginEntryExists(),
       background: await file.flag("startInBackground", false),
       telemetry: await file.flag("telemetryEnabled", true),
+      countHeld: timer.values.countHeld,
       holdBreaks: timer.values.holdBreaks,
       headsUp: timer.values.headsUp,
     };
@@ -65,6 +69,7 @@ export function settingsOverlay({ file, invoke, log, doc = document }) {
     fields.autostart.checked = values.autostart;
     fields.background.checked = values.background;
     fields.telemetry.checked = values.telemetry;
+    fields.countHeld.checked = values.countHeld;
     fields.holdBreaks.checked = values.holdBreaks;
     fields.headsUp.checked = values.headsUp;
     opening = { ...values, defaults: timer.defaults };
@@ -88,6 +93,9 @@ export function settingsOverlay({ file, invoke, log, doc = document }) {
     }
     if (fields.telemetry.checked !== opening.telemetry) {
       await file.set("telemetryEnabled", fields.telemetry.checked);
+    }
+    if (fields.countHeld.checked !== opening.countHeld) {
+      await file.set(COUNT_HELD_KEY, fields.countHeld.checked);
     }
     if (fields.holdBreaks.checked !== opening.holdBreaks) {
       await file.set(HOLD_BREAKS_KEY, fields.holdBreaks.checked);

@@ -43,7 +43,8 @@ bool flag_or(const SettingsStore& store, std::string_view key, bool fallback) {
 }  // namespace
 
 nlohmann::json TimerSettings::to_json() const {
-    return {{"activeMin", active_min}, {"idleSecs", idle_secs}, {"holdBreaks", hold_breaks}, {"headsUp", heads_up}};
+    return {{"activeMin", active_min}, {"idleSecs", idle_secs}, {"holdBreaks", hold_breaks}, {"headsUp", heads_up},
+            {"countHeld", count_held}};
 }
 
 TimerSettings stored_timer_settings(SettingsStores& stores) {
@@ -51,7 +52,8 @@ TimerSettings stored_timer_settings(SettingsStores& stores) {
     const auto store = stores.load(kSettingsFile);
     if (!store) return defaults;
     return {count_or(**store, "activeMin", defaults.active_min), count_or(**store, "idleSecs", defaults.idle_secs),
-            flag_or(**store, "holdBreaks", defaults.hold_breaks), flag_or(**store, "headsUp", defaults.heads_up)};
+            flag_or(**store, "holdBreaks", defaults.hold_breaks), flag_or(**store, "headsUp", defaults.heads_up),
+            flag_or(**store, "countHeld", defaults.count_held)};
 }
 
 TimerSettings start_timer_from_settings(SharedTimer& timer, SettingsStores& stores) {
@@ -60,6 +62,7 @@ TimerSettings start_timer_from_settings(SharedTimer& timer, SettingsStores& stor
     set_idle_threshold(timer, settings.idle_secs);
     set_hold_breaks(timer, settings.hold_breaks);
     set_heads_up(timer, settings.heads_up);
+    set_count_held(timer, settings.count_held);
     return settings;
 }
 
@@ -69,6 +72,7 @@ void follow_saved_settings(SharedTimer& timer, SettingsStores& stores, TimerSett
     if (wanted.idle_secs != had.idle_secs) set_idle_threshold(timer, wanted.idle_secs);
     if (wanted.hold_breaks != had.hold_breaks) set_hold_breaks(timer, wanted.hold_breaks);
     if (wanted.heads_up != had.heads_up) set_heads_up(timer, wanted.heads_up);
+    if (wanted.count_held != had.count_held) set_count_held(timer, wanted.count_held);
     had = wanted;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The four settings the timer runs, as the main page's settings file keeps
+// The settings the timer runs, as the main page's settings file keeps
 // them: read at start, before the first tick, and again after each save of
 // that file, so that the timer never waits for a page to learn them. The
 // core's main thread.
@@ -17,6 +17,7 @@ struct TimerSettings {
     uint64_t idle_secs = kDefaultIdleThresholdSecs;  // "idleSecs": idle this long counts as away
     bool hold_breaks = kDefaultHoldBreaks;  // "holdBreaks": the break window waits during full screen and Do Not Disturb
     bool heads_up = kDefaultHeadsUp;        // "headsUp": a notification a minute before a session runs out
+    bool count_held = kDefaultCountHeld;    // "countHeld": a screen kept awake by an application is screen time
     bool operator==(const TimerSettings&) const = default;
 
     // By the file's keys.

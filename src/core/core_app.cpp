@@ -130,6 +130,7 @@ private:
     std::unique_ptr<TickerThread> ticker_;
     std::unique_ptr<LockWatch> lock_watch_;
     std::shared_ptr<BreakHold> hold_ = std::make_shared<BreakHold>();
+    std::shared_ptr<ScreenHeld> held_ = std::make_shared<ScreenHeld>();
     std::unique_ptr<FullScreenWatch> full_screen_watch_;
     std::unique_ptr<DoNotDisturbWatch> do_not_disturb_watch_;
     std::unique_ptr<SleepGuard> sleep_guard_;
@@ -241,7 +242,7 @@ void App::setup() {
                                                 [this] { take_back_after_sleep(*phases_, phase_log_); });
     watch_break_holds();
     ticker_ = std::make_unique<TickerThread>(ticker_windows_, timer_, phases_, phase_log_, std::move(screen_lock),
-                                             hold_);
+                                             hold_, held_);
 }
 
 void App::open_stats_db() {

@@ -49,6 +49,11 @@ void set_heads_up(SharedTimer& timer, bool enabled) {
     timer.heads_up = enabled;
 }
 
+void set_count_held(SharedTimer& timer, bool enabled) {
+    std::lock_guard lock(timer.mutex);
+    timer.count_held = enabled;
+}
+
 void pause_reminders(SharedTimer& timer, int64_t until) {
     std::lock_guard lock(timer.mutex);
     timer.state.paused_until = until;

@@ -30,6 +30,7 @@ void set_hold_breaks(SharedTimer& timer, bool enabled);
 
 // Whether a notification comes a minute before a session runs out.
 void set_heads_up(SharedTimer& timer, bool enabled);
+void set_count_held(SharedTimer& timer, bool enabled);
 
 // Holds the break window and the heads-up until the wall-clock second
 // `until`; the timer goes on. Resuming ends the pause at once, true when

@@ -1,5 +1,6 @@
 #include "engine/ticker_thread.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "base/clock.h"
@@ -25,12 +26,14 @@ void TickFailures::passed() {
 TickerThread::TickerThread(std::shared_ptr<TickerWindows> windows, std::shared_ptr<SharedTimer> timer,
                            std::shared_ptr<PhaseQueue> phases,
                            std::expected<std::filesystem::path, std::string> log_path,
-                           std::shared_ptr<const ScreenLock> lock, std::shared_ptr<const BreakHold> hold)
+                           std::shared_ptr<const ScreenLock> lock, std::shared_ptr<const BreakHold> hold,
+                           std::shared_ptr<const ScreenHeld> held)
     : windows_(std::move(windows)),
       timer_(std::move(timer)),
       phases_(std::move(phases)),
       lock_(std::move(lock)),
-      hold_(std::move(hold)) {
+      hold_(std::move(hold)),
+      held_(std::move(held)) {
     // std::thread throws std::system_error when no thread can be created:
     // start-up cannot go on without the ticker.
     thread_ = std::thread([this, path = std::move(log_path)]() mutable { run(std::move(path)); });
@@ -50,6 +53,17 @@ void TickerThread::stop() {
 bool TickerThread::sleep_until(TickSchedule::Instant due) {
     std::unique_lock lock(mutex_);
     return !wake_.wait_until(lock, due, [this] { return stopping_; });
+}
+
+uint64_t TickerThread::read_idle(Detector& detector) {
+    bool count_held;
+    {
+        std::lock_guard lock(timer_->mutex);
+        count_held = timer_->count_held;
+    }
+    const uint64_t idle = detector.idle_seconds(count_held);
+    const auto since_held = count_held && held_ ? held_->seconds_since_held(boot_time_ns()) : std::nullopt;
+    return since_held ? std::min(idle, *since_held) : idle;
 }
 
 void TickerThread::run(std::expected<std::filesystem::path, std::string> log_path) {
@@ -83,8 +97,7 @@ void TickerThread::tick_forever(std::expected<std::filesystem::path, std::string
     TickSchedule schedule(std::chrono::steady_clock::now());
     while (sleep_until(schedule.next(std::chrono::steady_clock::now()))) {
         try {
-            const uint64_t idle = detector.idle_seconds();
-            ticker.tick(idle, lock_->seconds_locked(boot_time_ns()));
+            ticker.tick(read_idle(detector), lock_->seconds_locked(boot_time_ns()));
             failures.passed();
         } catch (const std::exception& error) {
             failures.failed(error.what());

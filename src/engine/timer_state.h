@@ -20,6 +20,7 @@ inline constexpr uint64_t kDefaultSessionMinutes = 45;
 inline constexpr uint64_t kDefaultIdleThresholdSecs = 180;
 inline constexpr bool kDefaultHoldBreaks = true;
 inline constexpr bool kDefaultHeadsUp = true;
+inline constexpr bool kDefaultCountHeld = true;
 
 // Overtime is Break before the person goes away (`on_break` false).
 enum class Phase { Active, Break };
@@ -69,9 +70,14 @@ struct SharedTimer {
     bool hold_breaks = kDefaultHoldBreaks;
     // The person's choice: a notification a minute before a session runs out.
     bool heads_up = kDefaultHeadsUp;
+    // The person's choice: time an application keeps the screen awake (a
+    // film, a call, a presentation) is screen time, not idle time.
+    bool count_held = kDefaultCountHeld;
 };
 
 // One second of the phase rules; true exactly when it moved Active -> Break.
+// A break, once recognised, is counted from the last input: the reading's
+// seconds move from the session or the overtime to `break_elapsed`.
 bool step(TimerState& state, uint64_t idle_reading);
 
 // A sleep at least as long as the idle threshold: the person was away all

@@ -30,14 +30,15 @@ TEST_F(TimerSettingsTest, TheFileIsReadAsAPageWouldWriteIt) {
     } cases[] = {
         {"", {}},
         {"not json", {}},
-        {R"({"activeMin":25,"idleSecs":300,"holdBreaks":false,"headsUp":false})", {25, 300, false, false}},
+        {R"({"activeMin":25,"idleSecs":300,"holdBreaks":false,"headsUp":false,"countHeld":false})",
+         {25, 300, false, false, false}},
         {R"({"activeMin":25.0,"idleSecs":0})", {25, 0, true, true}},
         {R"({"activeMin":500,"idleSecs":90})", {500, 90, true, true}},
         {R"({"activeMin":25.5,"idleSecs":-60})", {}},
-        {R"({"activeMin":"25","idleSecs":null,"holdBreaks":"no","headsUp":1})", {}},
+        {R"({"activeMin":"25","idleSecs":null,"holdBreaks":"no","headsUp":1,"countHeld":"off"})", {}},
         {R"({"activeMin":9007199254740991})", {9007199254740991, 180, true, true}},
         {R"({"activeMin":9007199254740992})", {}},
-        {R"({"activeMin":[25],"holdBreaks":{}})", {}},
+        {R"({"activeMin":[25],"holdBreaks":{},"countHeld":null})", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -48,15 +49,17 @@ TEST_F(TimerSettingsTest, TheFileIsReadAsAPageWouldWriteIt) {
 }
 
 TEST_F(TimerSettingsTest, TheTimerStartsWithTheStoredSettings) {
-    write_file(R"({"activeMin":25,"idleSecs":300,"holdBreaks":false,"headsUp":false,"alwaysOnTop":true})");
+    write_file(
+        R"({"activeMin":25,"idleSecs":300,"holdBreaks":false,"headsUp":false,"countHeld":false,"alwaysOnTop":true})");
     SettingsStores stores(data.path());
     const auto started = start_timer_from_settings(timer, stores);
-    EXPECT_EQ(started, (TimerSettings{25, 300, false, false}));
+    EXPECT_EQ(started, (TimerSettings{25, 300, false, false, false}));
     EXPECT_EQ(timer.state.active_secs, 1500u);
     EXPECT_EQ(timer.state.remaining, 1500u);
     EXPECT_EQ(timer.state.idle_threshold, 300u);
     EXPECT_FALSE(timer.hold_breaks);
     EXPECT_FALSE(timer.heads_up);
+    EXPECT_FALSE(timer.count_held);
 }
 
 // Saving another setting must not restart the session in progress; a save
@@ -78,13 +81,15 @@ TEST_F(TimerSettingsTest, ASaveReachesTheTimerWithOnlyWhatChanged) {
         ASSERT_TRUE(store->set("alwaysOnTop", true));
         ASSERT_TRUE(store->set("idleSecs", 60));
         ASSERT_TRUE(store->set("headsUp", false));
+        ASSERT_TRUE(store->set("countHeld", false));
         (void)store->save();
         follow_saved_settings(timer, stores, had);
         EXPECT_EQ(timer.state.remaining, 1400u);
         EXPECT_EQ(timer.state.idle_threshold, 60u);
         EXPECT_FALSE(timer.heads_up);
         EXPECT_TRUE(timer.hold_breaks);
-        EXPECT_EQ(had, (TimerSettings{25, 60, true, false}));
+        EXPECT_FALSE(timer.count_held);
+        EXPECT_EQ(had, (TimerSettings{25, 60, true, false, false}));
     }
 }
 

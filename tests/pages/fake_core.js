@@ -48,7 +48,7 @@ function fakeCore({ settings, loginEntry, failing, hanging, stats, history }) {
     calls: [],
     settings: { ...settings },
     // The timer's defaults, which the core alone keeps.
-    timerDefaults: { activeMin: 45, idleSecs: 180, holdBreaks: true, headsUp: true },
+    timerDefaults: { activeMin: 45, idleSecs: 180, countHeld: true, holdBreaks: true, headsUp: true },
     saves: [],
     loginEntry,
     failing: { ...failing },
@@ -72,6 +72,7 @@ function fakeCore({ settings, loginEntry, failing, hanging, stats, history }) {
         values: {
           activeMin: asCount(stored.activeMin, defaults.activeMin),
           idleSecs: asCount(stored.idleSecs, defaults.idleSecs),
+          countHeld: asFlag(stored.countHeld, defaults.countHeld),
           holdBreaks: asFlag(stored.holdBreaks, defaults.holdBreaks),
           headsUp: asFlag(stored.headsUp, defaults.headsUp),
         },

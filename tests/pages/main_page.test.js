@@ -104,7 +104,7 @@ describe("start-up", () => {
     [{ activeMin: 1e20 }, false],
     [{ idleSecs: true, alwaysOnTop: "true" }, false],
     [{ activeMin: null, idleSecs: null, alwaysOnTop: null }, false],
-    [{ activeMin: 0, idleSecs: 90, holdBreaks: false, headsUp: false, alwaysOnTop: true }, true],
+    [{ activeMin: 0, idleSecs: 90, countHeld: false, holdBreaks: false, headsUp: false, alwaysOnTop: true }, true],
   ])("stored %o starts pinned %s and leaves the timer's settings alone", async (settings, pinned) => {
     const page = await loadMainPage({ settings });
     expect(page.completed).toBe(true);

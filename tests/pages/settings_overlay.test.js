@@ -25,6 +25,7 @@ const values = (page) => ({
   autostart: page.$("autostart").checked,
   background: page.$("start-background").checked,
   telemetry: page.$("telemetry").checked,
+  countHeld: page.$("count-held").checked,
   holdBreaks: page.$("hold-breaks").checked,
   headsUp: page.$("heads-up").checked,
 });
@@ -36,6 +37,7 @@ const shownWithoutFile = {
   autostart: false,
   background: false,
   telemetry: true,
+  countHeld: true,
   holdBreaks: true,
   headsUp: true,
 };
@@ -47,7 +49,7 @@ describe("opening", () => {
     expect(values(page)).toEqual({ ...shownWithoutFile, autostart: true });
   });
 
-  test("the timer's four come from the core, the other settings from the file", async () => {
+  test("the timer's own come from the core, the other settings from the file", async () => {
     const page = await openSettings();
     expect(page.opening.map(([cmd, args]) => args.key ?? cmd)).toEqual([
       "get_timer_settings",
@@ -70,6 +72,8 @@ describe("opening", () => {
     [{ activeMin: "25", idleSecs: "600", headsUp: "no", startInBackground: "yes" }, {}],
     [{ idleSecs: 20, holdBreaks: false }, { idle: "1", holdBreaks: false }],
     [{ idleSecs: 150, holdBreaks: "yes" }, {}],
+    [{ countHeld: false }, { countHeld: false }],
+    [{ countHeld: 0 }, {}],
   ])("stored %o shows %o, the rest as without a file", async (settings, shown) => {
     const page = await openSettings({ settings });
     expect(values(page)).toEqual({ ...shownWithoutFile, ...shown });
@@ -183,8 +187,9 @@ describe("saving", () => {
     expect(page.core.loginEntry).toBe(false);
   });
 
-  // Both default to on; a change reaches the timer through the save, as any key does.
+  // Each defaults to on; a change reaches the timer through the save, as any key does.
   test.each([
+    ["count-held", "countHeld"],
     ["hold-breaks", "holdBreaks"],
     ["heads-up", "headsUp"],
   ])("%s is stored like any other box, and opening shows the stored choice", async (id, key) => {
