@@ -22,6 +22,8 @@ packages=(
   xvfb xauth xdotool wmctrl openbox dbus dbus-x11 x11-utils
   # page tests drive the program through WebKitWebDriver
   webkit2gtk-driver
+  # a film that keeps the screen awake: mpv plays a clip ffmpeg makes
+  mpv ffmpeg
   # a test moves the program's own clock
   faketime
   # local times in other zones (the export, the history's days)
