@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 #include <stdexcept>
@@ -16,41 +17,42 @@ namespace {
 
 constexpr std::string_view kPrefix = "] [calmora] ";
 
-// Points descriptor 2 at `target` until destroyed.
-class StderrRedirect {
-public:
-    explicit StderrRedirect(int target) : saved_(dup(STDERR_FILENO)) {
-        std::fflush(stderr);
-        if (!saved_ || dup2(target, STDERR_FILENO) < 0) throw std::runtime_error("cannot redirect stderr");
-    }
-    ~StderrRedirect() {
-        std::fflush(stderr);
-        dup2(saved_.get(), STDERR_FILENO);
-    }
-
-private:
-    UniqueFd saved_;
-};
-
+// Reads without moving the offset that standard error writes at.
 std::string read_all(int fd) {
     std::string text;
     char buffer[4096];
     ssize_t n = 0;
-    lseek(fd, 0, SEEK_SET);
-    while ((n = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
+    while ((n = pread(fd, buffer, sizeof buffer, static_cast<off_t>(text.size()))) > 0) {
+        text.append(buffer, static_cast<size_t>(n));
+    }
     return text;
 }
 
 }  // namespace
 
-std::vector<std::string> capture_log(const std::function<void()>& body) {
-    UniqueFd file(memfd_create("captured-stderr", MFD_CLOEXEC));
-    if (!file) throw std::runtime_error("memfd_create failed");
-    {
-        StderrRedirect redirect(file.get());
-        body();
+LogCapture::LogCapture() : file_(memfd_create("captured-stderr", MFD_CLOEXEC)), saved_stderr_(dup(STDERR_FILENO)) {
+    std::fflush(stderr);
+    if (!file_ || !saved_stderr_ || dup2(file_.get(), STDERR_FILENO) < 0) {
+        throw std::runtime_error("cannot capture stderr");
     }
-    return log_messages(read_all(file.get()));
+}
+
+LogCapture::~LogCapture() {
+    std::fflush(stderr);
+    dup2(saved_stderr_.get(), STDERR_FILENO);
+}
+
+std::vector<std::string> LogCapture::messages() const { return log_messages(read_all(file_.get())); }
+
+bool LogCapture::has(std::string_view message) const {
+    const auto all = messages();
+    return std::ranges::find(all, message) != all.end();
+}
+
+std::vector<std::string> capture_log(const std::function<void()>& body) {
+    const LogCapture capture;
+    body();
+    return capture.messages();
 }
 
 std::vector<std::string> log_messages(const std::string& text) {
