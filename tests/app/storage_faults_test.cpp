@@ -149,6 +149,9 @@ TEST_F(LockedPhaseLog, AChangeOfPhaseWaitsForTheLockAndIsWrittenAfterIt) {
     // One move ends a break, if there is one; five seconds without input
     // then turn the session into a break.
     output_of({"xdotool", "mousemove_relative", "1", "1"});
+    // Either change ends its phase at this input: a break as the input comes,
+    // a session at its last input.
+    const int64_t moved = std::time(nullptr);
     // Each change logged is one row. Counted against the rows stored before
     // the lock, the change awaited is one the lock holds back, even one that
     // came as the lock was taken.
@@ -159,7 +162,6 @@ TEST_F(LockedPhaseLog, AChangeOfPhaseWaitsForTheLockAndIsWrittenAfterIt) {
                    })) > rows_before;
         },
         20s, 200ms));
-    const int64_t seen = std::time(nullptr);
     ASSERT_TRUE(calmora.logs("failed to log phase: database is locked"));
     std::this_thread::sleep_until(locked + 10s);
     EXPECT_EQ(phase_rows(database()).size(), rows_before);  // nothing got past the lock
@@ -168,8 +170,8 @@ TEST_F(LockedPhaseLog, AChangeOfPhaseWaitsForTheLockAndIsWrittenAfterIt) {
     ASSERT_TRUE(calmora.logs("phase log writable again — writing the kept phases"));
     ASSERT_TRUE(eventually([&] { return phase_rows(database()).size() > rows_before; }));
     const auto row = phase_rows(database())[rows_before];
-    EXPECT_LE(row.ended, seen);      // written as it was when it happened,
-    EXPECT_GE(row.ended, seen - 2);  // not when the lock went
+    EXPECT_LE(row.ended, moved + 2);  // written as it was when it happened,
+    EXPECT_GE(row.ended, moved - 1);  // not when the lock went
     EXPECT_EQ(std::ranges::count(calmora.log(), "failed to log phase: database is locked"), 1);
 
     calmora.signal(SIGTERM);

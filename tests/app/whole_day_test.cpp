@@ -278,6 +278,7 @@ TEST_F(WholeDay, SessionsOvertimeSnoozeDismissAndBreaksEndUpInTheLogAndTheTotals
     press_and_see_it_close("#act-dismiss");
     expect_no_reminder_for_a_while(2);
     person_.step_away();
+    const int64_t left1 = wall_seconds();
     const int64_t break1 = seen_phase_end("overtime", 1, kPhaseTurns);
     ASSERT_NE(break1, 0);
     EXPECT_TRUE(becomes("phase", "Break"));
@@ -304,6 +305,7 @@ TEST_F(WholeDay, SessionsOvertimeSnoozeDismissAndBreaksEndUpInTheLogAndTheTotals
 
     // Stepping away turns the overtime into a break in the same window.
     person_.step_away();
+    const int64_t left2 = wall_seconds();
     const int64_t break2 = seen_phase_end("overtime", 2, kPhaseTurns);
     ASSERT_NE(break2, 0);
     // The clock is read with the phase that first says "Break": read apart,
@@ -360,14 +362,20 @@ TEST_F(WholeDay, SessionsOvertimeSnoozeDismissAndBreaksEndUpInTheLogAndTheTotals
             EXPECT_EQ(all[i].started, all[i - 1].ended);
         }
     }
-    // Each phase ended at the second the test saw its line, or the one before.
-    const int64_t ends[] = {overtime1, break1, session2, overtime2, break2, session3, flushed};
+    // Each phase ended at the second the test saw its line, or the one
+    // before; an overtime the person walked away from, at the last input
+    // (within a second of the moves' pace and one of whole-second readings).
+    const int64_t ends[] = {overtime1, left1, session2, overtime2, left2, session3, flushed};
+    const bool at_last_input[] = {false, true, false, false, true, false, false};
+    const auto early = [&](size_t i) { return at_last_input[i] ? 2 : 1; };
+    const auto late = [&](size_t i) { return at_last_input[i] ? 1 : 0; };
     for (size_t i = 0; i < all.size(); ++i) {
         SCOPED_TRACE("row " + std::to_string(i));
-        EXPECT_LE(all[i].ended, ends[i]);
-        EXPECT_GE(all[i].ended, ends[i] - 1);
+        EXPECT_LE(all[i].ended, ends[i] + late(i));
+        EXPECT_GE(all[i].ended, ends[i] - early(i));
         if (i > 0) {
-            EXPECT_NEAR(all[i].duration, ends[i] - ends[i - 1], 1);
+            EXPECT_NEAR(all[i].duration, ends[i] - ends[i - 1],
+                        std::max(early(i) + late(i - 1), late(i) + early(i - 1)));
         }
     }
     EXPECT_GE(all[0].started, launched_);
