@@ -34,6 +34,7 @@
 #include "idle/display_watch.h"
 #include "idle/do_not_disturb_watch.h"
 #include "idle/full_screen_watch.h"
+#include "idle/inhibit_watch.h"
 #include "idle/lock_watch.h"
 #include "tray/tray_icon.h"
 
@@ -129,6 +130,7 @@ private:
     std::shared_ptr<LinkTickerWindows> ticker_windows_;
     std::unique_ptr<TickerThread> ticker_;
     std::unique_ptr<LockWatch> lock_watch_;
+    std::unique_ptr<InhibitWatch> inhibit_watch_;
     std::shared_ptr<BreakHold> hold_ = std::make_shared<BreakHold>();
     std::shared_ptr<ScreenHeld> held_ = std::make_shared<ScreenHeld>();
     std::unique_ptr<FullScreenWatch> full_screen_watch_;
@@ -238,6 +240,7 @@ void App::setup() {
         *windows_, [this] { heads_up_->send(); }, [this](const TrayStatus& status) { show_status(status); }});
     auto screen_lock = std::make_shared<ScreenLock>();
     lock_watch_ = std::make_unique<LockWatch>(screen_lock);
+    inhibit_watch_ = std::make_unique<InhibitWatch>(held_);
     sleep_guard_ = std::make_unique<SleepGuard>([this] { flush_before_sleep(*phases_, phase_log_, now_unix()); },
                                                 [this] { take_back_after_sleep(*phases_, phase_log_); });
     watch_break_holds();
@@ -282,6 +285,7 @@ void App::final_exit() {
     tray_.reset();
     sleep_guard_.reset();
     lock_watch_.reset();
+    inhibit_watch_.reset();
     full_screen_watch_.reset();
     do_not_disturb_watch_.reset();
     display_watch_.reset();

@@ -47,6 +47,7 @@ std::vector<std::string> CalmoraProcess::log_without_watchers() const {
     std::erase_if(lines,
                   [](const std::string& line) {
                       return line.starts_with("sleep: ") || line.starts_with("lock: ") || line.starts_with("hold: ") ||
+                             line.starts_with("held: ") ||
                              line.starts_with("window process: ") || line.starts_with("tray: ");
                   });
     return lines;

@@ -22,10 +22,10 @@ public:
     std::string standard_error() const;
     // The messages logged so far, without their time and "[calmora]" prefix.
     std::vector<std::string> log() const;
-    // The same without the watchers of the lock screen, sleep and what holds
-    // the break window, whose lines come whenever their buses answer, and
-    // without the window process's comings and goings and the tray's panel,
-    // among the start-up's own.
+    // The same without the watchers of the lock screen, sleep, a screen kept
+    // awake and what holds the break window, whose lines come whenever their
+    // buses answer, and without the window process's comings and goings and
+    // the tray's panel, among the start-up's own.
     std::vector<std::string> log_without_watchers() const;
     // Waits for `message` to be logged; false after `timeout`.
     bool logs(std::string_view message, std::chrono::milliseconds timeout = std::chrono::seconds(30)) const;

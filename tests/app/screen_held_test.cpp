@@ -1,6 +1,8 @@
 // A screen kept awake is screen time, in the real program on a desktop of its
-// own: a film in mpv keeps the session going with nobody at the keyboard,
-// and the break comes once it stops.
+// own: a film in mpv, or a browser or call program that holds the desktop's
+// inhibitor, keeps the session going with nobody at the keyboard, and the
+// break comes once it stops, counted from then; with the setting off an
+// inhibitor keeps nothing.
 
 #include <gtest/gtest.h>
 
@@ -8,7 +10,9 @@
 #include <fstream>
 
 #include "app/app_test.h"
+#include "app/phase_rows.h"
 #include "support/child_process.h"
+#include "support/dbus_mock.h"
 
 namespace calmora::test {
 namespace {
@@ -48,6 +52,57 @@ TEST_F(ScreenHeld, AFilmInMpvKeepsTheSessionUntilItStops) {
     calmora.signal(SIGTERM);
     EXPECT_EQ(calmora.wait(), 0);
 }
+
+struct Inhibitor {
+    const char* name;
+    const char* service;  // the desktop's, standing in on the session bus
+    const char* bus_name;
+    const char* client;   // how the application asks it
+    bool counted;         // the setting
+    friend void PrintTo(const Inhibitor& i, std::ostream* out) { *out << i.name; }
+};
+
+class HeldByAnInhibitor : public ScreenHeld, public testing::WithParamInterface<Inhibitor> {};
+
+TEST_P(HeldByAnInhibitor, KeepsTheSessionWhileTheSettingSaysSo) {
+    const auto& c = GetParam();
+    constexpr int kShortThreshold = 5;
+    store_settings(std::string(R"({"activeMin": 30, "idleSecs": 5, "telemetryEnabled": false, )") +
+                   R"("startInBackground": true, "countHeld": )" + (c.counted ? "true" : "false") + "}");
+    DbusMock service(std::getenv("DBUS_SESSION_BUS_ADDRESS"), c.service, c.bus_name);
+    std::optional<ChildProcess> browser(std::in_place,
+                                        std::vector<std::string>{"/usr/bin/python3", CALMORA_INHIBIT_CLIENT, c.client});
+    auto& calmora = launch();
+    ASSERT_TRUE(calmora.logs(std::string("held: an application keeps the screen awake (") + c.bus_name + ")"));
+
+    std::this_thread::sleep_for(std::chrono::seconds(3 * kShortThreshold));
+    if (!c.counted) {
+        EXPECT_TRUE(calmora.logs("break started — opening break window", 0s));
+        return;
+    }
+    EXPECT_FALSE(calmora.logs("break started — opening break window", 0s));
+
+    const int64_t let_go = wall_seconds();
+    browser->signal(SIGTERM);
+    ASSERT_EQ(browser->wait(10s), 0);
+    ASSERT_TRUE(calmora.logs("break started — opening break window", std::chrono::seconds(3 * kShortThreshold)));
+    // The session ran until the screen was no longer kept awake.
+    std::vector<PhaseRow> rows;
+    ASSERT_TRUE(eventually([&] { return !(rows = phase_rows(database())).empty(); }, kAppears));
+    EXPECT_EQ(rows[0].phase, "active");
+    EXPECT_GE(rows[0].ended, let_go - 1);
+    EXPECT_LE(rows[0].ended, let_go + 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Desktops, HeldByAnInhibitor,
+    testing::Values(
+        Inhibitor{"ABrowserOnKdeOrXfce", CALMORA_POWER_MANAGEMENT_TEMPLATE, "org.freedesktop.PowerManagement",
+                  "screensaver", true},
+        Inhibitor{"ACallOnGnome", CALMORA_GNOME_SESSION_TEMPLATE, "org.gnome.SessionManager", "gnome", true},
+        Inhibitor{"ACallOnGnomeCountedAsIdle", CALMORA_GNOME_SESSION_TEMPLATE, "org.gnome.SessionManager", "gnome",
+                  false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace calmora::test
