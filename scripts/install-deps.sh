@@ -9,6 +9,8 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libsqlite3-dev
   libx11-dev libxss-dev libxcb1-dev libxcb-sync-dev
   libwayland-dev wayland-protocols libwayland-bin
+  # org_kde_kwin_idle's protocol file, for compositors without ext-idle-notify
+  plasma-wayland-protocols
   nlohmann-json3-dev libglib2.0-dev libglib2.0-dev-bin
   # the tray icon's menu over com.canonical.dbusmenu, GLib only
   libdbusmenu-glib-dev

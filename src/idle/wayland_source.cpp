@@ -37,7 +37,7 @@ std::optional<WaylandSource> WaylandSource::probe() {
     const auto notifier_global = listing->global(ext_idle_notifier_v1_interface.name);
     const auto seat_global = listing->global(wl_seat_interface.name);
     if (!notifier_global) {
-        logf("idle probe: {} — compositor doesn't advertise ext_idle_notifier_v1 ({}), skipping",
+        logf("idle probe: {} — compositor doesn't advertise ext_idle_notifier_v1 ({}), trying org_kde_kwin_idle",
              kSourceName, kGlobalMissing);
         return std::nullopt;
     }

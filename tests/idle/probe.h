@@ -55,12 +55,23 @@ inline const std::string kWaylandRegistryFailed =
     "idle probe: Wayland ext-idle-notify — registry init failed (Broken pipe), skipping";
 inline const std::string kNoNotifier =
     "idle probe: Wayland ext-idle-notify — compositor doesn't advertise ext_idle_notifier_v1 "
-    "(global not found in the registry), skipping";
+    "(global not found in the registry), trying org_kde_kwin_idle";
 inline const std::string kNoSeat =
     "idle probe: Wayland ext-idle-notify — no wl_seat (global not found in the registry), skipping";
 inline const std::string kWaylandAvailable =
     "idle probe: Wayland ext-idle-notify — available (idle notification created)";
 inline const std::string kWaylandSource = "idle source: Wayland ext-idle-notify";
+inline const std::string kKdeConnectFailed =
+    "idle probe: Wayland org_kde_kwin_idle — connect failed (No such file or directory), skipping";
+inline const std::string kKdeRegistryFailed =
+    "idle probe: Wayland org_kde_kwin_idle — registry init failed (Broken pipe), skipping";
+inline const std::string kNoKdeIdle =
+    "idle probe: Wayland org_kde_kwin_idle — compositor doesn't advertise org_kde_kwin_idle "
+    "(global not found in the registry), skipping";
+inline const std::string kKdeNoSeat =
+    "idle probe: Wayland org_kde_kwin_idle — no wl_seat (global not found in the registry), skipping";
+inline const std::string kKdeAvailable = "idle probe: Wayland org_kde_kwin_idle — available (idle timeout created)";
+inline const std::string kKdeSource = "idle source: Wayland org_kde_kwin_idle";
 inline const std::string kBusUnavailable =
     "idle probe: session bus unavailable (Could not connect: No such file or directory) — skipping Mutter";
 inline const std::string kMutterUnavailable =
@@ -82,6 +93,8 @@ inline const std::string kMutterFailed =
     "idle: the org.gnome.Mutter.IdleMonitor reading failed — counting idle time on by the clock";
 inline const std::string kWaylandFailed =
     "idle: the Wayland ext-idle-notify reading failed — counting idle time on by the clock";
+inline const std::string kKdeFailed =
+    "idle: the Wayland org_kde_kwin_idle reading failed — counting idle time on by the clock";
 inline const std::string kXSyncFailed =
     "idle: the X11 XSync IDLETIME reading failed — counting idle time on by the clock";
 inline const std::string kSaverFailed =

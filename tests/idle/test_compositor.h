@@ -1,7 +1,8 @@
 #pragma once
 // A minimal Wayland compositor for the idle tests, on its own thread: it
-// advertises ext_idle_notifier_v1 and wl_seat globals as asked, records what
-// the client binds and requests, and sends `idled` / `resumed` on command.
+// advertises ext_idle_notifier_v1, org_kde_kwin_idle and wl_seat globals as
+// asked, records what the client binds and requests, and sends `idled` /
+// `resumed` (org_kde_kwin_idle's `idle` / `resumed`) on command.
 
 #include <wayland-server-core.h>
 
@@ -23,6 +24,7 @@ namespace calmora::test {
 struct CompositorOptions {
     uint32_t notifier_version = 1;              // 0: no notifier global
     std::vector<uint32_t> seat_versions = {8};  // one wl_seat global per entry
+    bool kde_idle = false;                      // an org_kde_kwin_idle global
 };
 
 struct SeatBinding {
@@ -41,8 +43,10 @@ public:
     // For WAYLAND_DISPLAY: an absolute socket path.
     const std::string& socket_path() const { return socket_path_; }
 
-    // Waits until a client has asked for an idle notification.
+    // Waits until a client has asked for an idle notification, of either
+    // protocol.
     bool wait_for_notification();
+    // To whichever notifications exist.
     void send_idled();
     void send_resumed();
 
@@ -64,6 +68,11 @@ private:
     static void bind_seat(wl_client* client, void* seat, uint32_t version, uint32_t id);
     static void get_idle_notification(wl_client* client, wl_resource* notifier, uint32_t id, uint32_t timeout,
                                       wl_resource* seat);
+    static void bind_kde_idle(wl_client* client, void* self, uint32_t version, uint32_t id);
+    static void get_idle_timeout(wl_client* client, wl_resource* idle, uint32_t id, wl_resource* seat,
+                                 uint32_t timeout);
+    // Records the request on the compositor thread.
+    void notification_made(uint32_t timeout);
 
     std::string directory_;
     std::string socket_path_;
@@ -78,6 +87,7 @@ private:
     std::deque<std::packaged_task<void()>> commands_;  // under mutex_
     bool stopping_ = false;  // compositor thread only
     wl_resource* notification_ = nullptr;  // compositor thread only
+    wl_resource* kde_timeout_ = nullptr;   // compositor thread only
     std::thread thread_;
 
     mutable std::mutex mutex_;
