@@ -22,9 +22,10 @@ packages=(
   desktop-file-utils appstream
   libgtest-dev libbenchmark-dev
   xvfb xauth xdotool wmctrl openbox dbus dbus-x11 x11-utils
-  # the idle sources on a real wlroots desktop: sway headless, with mpv
-  # playing a clip that ffmpeg makes, as a holder of an idle inhibitor
-  sway mpv ffmpeg
+  # the idle sources on real desktops: sway headless, with mpv playing a
+  # clip that ffmpeg makes, as a holder of an idle inhibitor; KWin's
+  # virtual backend, which offers both Wayland idle protocols
+  sway mpv ffmpeg kwin-wayland
   # page tests drive the program through WebKitWebDriver
   webkit2gtk-driver
   # a test moves the program's own clock
