@@ -58,7 +58,7 @@ std::optional<KdeIdleSource> KdeIdleSource::probe() {
         listing->registry.reset();
     }
     logf("idle probe: {} — available (idle timeout created)", kKdeSourceName);
-    spawn_idle_dispatch(std::move(listing->connection), idle_since,
+    spawn_idle_dispatch(std::move(listing->connection), {idle_since},
                         std::make_shared<WlProxy<org_kde_kwin_idle_timeout>>(std::move(timeout)));
     return KdeIdleSource(std::move(idle_since));
 }

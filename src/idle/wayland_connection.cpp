@@ -63,15 +63,14 @@ WlProxy<wl_seat> bind_seat(wl_registry* registry, WaylandGlobal seat) {
 
 std::string errno_text(int code) { return std::strerror(code); }
 
-void spawn_idle_dispatch(WaylandConnection connection, std::shared_ptr<IdleSince> idle_since,
+void spawn_idle_dispatch(WaylandConnection connection, std::vector<std::shared_ptr<IdleSince>> cells,
                          std::shared_ptr<void> objects) {
-    auto run = [connection = std::move(connection), idle_since = std::move(idle_since),
-                objects = std::move(objects)]() mutable {
+    auto run = [connection = std::move(connection), cells = std::move(cells), objects = std::move(objects)]() mutable {
         while (wl_display_dispatch_queue(connection.display.get(), connection.queue.get()) != -1) {
         }
         logf("idle: the Wayland compositor connection ended ({}) — probing the idle sources again",
              errno_text(wl_display_get_error(connection.display.get())));
-        idle_since->lose();
+        for (const auto& cell : cells) cell->lose();
         objects.reset();  // the objects go before their queue
     };
     try {

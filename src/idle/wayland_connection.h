@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "idle/idle_handles.h"
 #include "idle/idle_since.h"
@@ -56,10 +57,11 @@ std::string errno_text(int code);
 
 // Hands the connection to a thread of its own that dispatches its queue
 // until the compositor goes away or breaks the protocol; the thread then
-// says so, marks `idle_since` lost, so that the detector looks again, and
-// frees `objects` (the protocol objects whose events it dispatched) before
-// the connection. Throws std::runtime_error("failed to spawn thread").
-void spawn_idle_dispatch(WaylandConnection connection, std::shared_ptr<IdleSince> idle_since,
+// says so, marks the `cells` its events set lost, so that the detector
+// looks again, and frees `objects` (the protocol objects whose events it
+// dispatched) before the connection. Throws std::runtime_error("failed to
+// spawn thread").
+void spawn_idle_dispatch(WaylandConnection connection, std::vector<std::shared_ptr<IdleSince>> cells,
                          std::shared_ptr<void> objects);
 
 }  // namespace calmora

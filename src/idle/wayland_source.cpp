@@ -60,7 +60,7 @@ std::optional<WaylandSource> WaylandSource::probe() {
         listing->registry.reset();
     }
     emit_log("idle probe: Wayland ext-idle-notify — available (idle notification created)");
-    spawn_idle_dispatch(std::move(listing->connection), idle_since,
+    spawn_idle_dispatch(std::move(listing->connection), {idle_since},
                         std::make_shared<WlProxy<ext_idle_notification_v1>>(std::move(notification)));
     return WaylandSource(std::move(idle_since));
 }
