@@ -34,6 +34,10 @@ struct WaylandGlobal {
 // A connection, its registry and the first global of each interface the
 // compositor listed. Never moved: the registry's listener points into it.
 struct WaylandListing {
+    WaylandListing() = default;
+    WaylandListing(const WaylandListing&) = delete;
+    WaylandListing& operator=(const WaylandListing&) = delete;
+
     WaylandConnection connection;
     WlProxy<wl_registry> registry;  // declared after the connection: destroyed before it
     std::map<std::string, WaylandGlobal, std::less<>> globals;
