@@ -9,6 +9,8 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libsqlite3-dev
   libx11-dev libxss-dev libxcb1-dev libxcb-sync-dev
   libwayland-dev wayland-protocols libwayland-bin
+  # org_kde_kwin_idle's protocol file, for compositors without ext-idle-notify
+  plasma-wayland-protocols
   nlohmann-json3-dev libglib2.0-dev libglib2.0-dev-bin
   # the tray icon's menu over com.canonical.dbusmenu, GLib only
   libdbusmenu-glib-dev
@@ -20,6 +22,10 @@ packages=(
   desktop-file-utils appstream
   libgtest-dev libbenchmark-dev
   xvfb xauth xdotool wmctrl openbox dbus dbus-x11 x11-utils
+  # the idle sources on real desktops: sway headless, with mpv playing a
+  # clip that ffmpeg makes, as a holder of an idle inhibitor; KWin's
+  # virtual backend, which offers both Wayland idle protocols
+  sway mpv ffmpeg kwin-wayland
   # page tests drive the program through WebKitWebDriver
   webkit2gtk-driver
   # a film that keeps the screen awake: mpv plays a clip ffmpeg makes

@@ -19,6 +19,7 @@ bool wayland_session() { return std::getenv("WAYLAND_DISPLAY") != nullptr; }
 constexpr std::string_view kWhatFailed[] = {
     "the org.gnome.Mutter.IdleMonitor reading failed",
     "the Wayland ext-idle-notify reading failed",
+    "the Wayland org_kde_kwin_idle reading failed",
     "the X11 XSync IDLETIME reading failed",
     "the X11 XScreenSaver reading failed",
     "no working source to read",
@@ -36,6 +37,9 @@ Detector::Source Detector::probe_sources() {
     } else if (auto source = WaylandSource::probe()) {
         emit_log("idle source: Wayland ext-idle-notify");
         return std::move(*source);
+    } else if (auto kde_source = KdeIdleSource::probe()) {
+        emit_log("idle source: Wayland org_kde_kwin_idle");
+        return std::move(*kde_source);
     }
     if (auto source = MutterSource::probe()) {
         emit_log("idle source: org.gnome.Mutter.IdleMonitor");
@@ -80,8 +84,12 @@ uint64_t Detector::idle_seconds(bool count_held) {
 }
 
 bool Detector::wayland_lost() {
-    auto* wayland = std::get_if<WaylandSource>(&source_);
-    return wayland && wayland->lost();
+    return std::visit(
+        [](auto& source) {
+            if constexpr (requires { source.lost(); }) return source.lost();
+            return false;
+        },
+        source_);
 }
 
 // A source found here whose readings fail too is probed again after the

@@ -2,11 +2,12 @@
 // The idle detector: probes the idle sources once, in a fixed order, keeps
 // the first that works and from then on only reads it. A failed reading is
 // not input: the idle time goes on by the clock meanwhile (FailedReadings).
-// Should the Wayland compositor's connection end, it probes again at once;
-// should another source's readings keep failing (GNOME's shell restarting,
-// the X server gone), it probes again kFirstRetry after the first failure;
-// and while readings still fail after that it tries again now and then.
-// Used by the ticker thread alone (the Wayland source adds its own dispatch
+// Should a Wayland source's compositor connection end, it probes again at
+// once; should another source's readings keep failing (GNOME's shell
+// restarting, the X server gone), it probes again kFirstRetry after the
+// first failure; and while readings still fail after that it tries again
+// now and then.
+// Used by the ticker thread alone (each Wayland source adds its own dispatch
 // thread).
 
 #include <chrono>
@@ -18,6 +19,7 @@
 #include <variant>
 
 #include "idle/failed_readings.h"
+#include "idle/kde_idle_source.h"
 #include "idle/mutter_source.h"
 #include "idle/wayland_source.h"
 #include "idle/xscreensaver_source.h"
@@ -32,7 +34,7 @@ struct NoSource {
 
 class Detector {
 public:
-    enum class Kind { Mutter, Wayland, XSync, XScreenSaver, NoSource };
+    enum class Kind { Mutter, Wayland, KdeIdle, XSync, XScreenSaver, NoSource };
     // The monotonic clock, which a test may replace.
     using Clock = std::function<MonotonicInstant()>;
 
@@ -55,11 +57,12 @@ public:
 
 private:
     // Alternatives in the order of Kind.
-    using Source = std::variant<MutterSource, WaylandSource, XSyncSource, XScreenSaverSource, NoSource>;
+    using Source = std::variant<MutterSource, WaylandSource, KdeIdleSource, XSyncSource, XScreenSaverSource, NoSource>;
     template <Kind kind>
     using SourceOf = std::variant_alternative_t<static_cast<size_t>(kind), Source>;
     static_assert(std::is_same_v<SourceOf<Kind::Mutter>, MutterSource> &&
                   std::is_same_v<SourceOf<Kind::Wayland>, WaylandSource> &&
+                  std::is_same_v<SourceOf<Kind::KdeIdle>, KdeIdleSource> &&
                   std::is_same_v<SourceOf<Kind::XSync>, XSyncSource> &&
                   std::is_same_v<SourceOf<Kind::XScreenSaver>, XScreenSaverSource> &&
                   std::is_same_v<SourceOf<Kind::NoSource>, NoSource>);

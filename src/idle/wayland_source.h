@@ -8,23 +8,11 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 
-#include "idle/idle_source.h"
+#include "idle/idle_since.h"
 
 namespace calmora {
-
-// When the compositor last reported the person idle; empty while active.
-struct IdleSince {
-    std::mutex mutex;
-    std::optional<MonotonicInstant> instant;
-    bool lost = false;  // the connection has ended: the instant is stale
-};
-
-// 0 while active; from the `idled` instant on, whole elapsed seconds + 1
-// (the 1 stands for the notification's one-second timeout).
-uint64_t wayland_idle_seconds(std::optional<MonotonicInstant> since, MonotonicInstant now);
 
 class WaylandSource {
 public:

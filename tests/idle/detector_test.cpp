@@ -18,7 +18,7 @@ namespace {
 using Kind = Detector::Kind;
 using namespace lines;
 
-enum class Wayland { Unset, Empty, NoNotifier, Notifier };
+enum class Wayland { Unset, Empty, NoNotifier, Notifier, KdeIdle, Both };
 enum class Bus { Unreachable, WithoutMutter, WithMutter };
 enum class X { Unreachable, Xvfb, NoSync, NoIdletime, NoSyncNoSaver };
 
@@ -42,8 +42,10 @@ struct Session {
 
     void start_wayland(Wayland wayland) {
         if (wayland == Wayland::Empty) env.set("WAYLAND_DISPLAY", "");
-        if (wayland != Wayland::NoNotifier && wayland != Wayland::Notifier) return;
-        compositor.emplace(CompositorOptions{.notifier_version = wayland == Wayland::Notifier ? 1u : 0u});
+        if (wayland == Wayland::Unset || wayland == Wayland::Empty) return;
+        const bool notifier = wayland == Wayland::Notifier || wayland == Wayland::Both;
+        compositor.emplace(CompositorOptions{.notifier_version = notifier ? 1u : 0u,
+                                             .kde_idle = wayland == Wayland::KdeIdle || wayland == Wayland::Both});
         env.set("WAYLAND_DISPLAY", compositor->socket_path());
     }
 
@@ -93,12 +95,16 @@ const ProbeCase kCases[] = {
      {kOpening, kNotWayland, kMutterSource}},
     {"WaylandWithIdleNotifyWins", Wayland::Notifier, Bus::WithMutter, X::Xvfb, Kind::Wayland,
      {kOpening, kWaylandAvailable, kWaylandSource}},
+    {"WaylandWithBothIdleProtocolsTakesIdleNotify", Wayland::Both, Bus::WithMutter, X::Xvfb, Kind::Wayland,
+     {kOpening, kWaylandAvailable, kWaylandSource}},
+    {"WaylandWithKdeIdleOnlyTakesItOverGnome", Wayland::KdeIdle, Bus::WithMutter, X::Xvfb, Kind::KdeIdle,
+     {kOpening, kNoNotifier, kKdeAvailable, kKdeSource}},
     {"WaylandGnomeWithoutNotifierTakesMutter", Wayland::NoNotifier, Bus::WithMutter, X::Xvfb, Kind::Mutter,
-     {kOpening, kNoNotifier, kMutterSource}},
+     {kOpening, kNoNotifier, kNoKdeIdle, kMutterSource}},
     {"WaylandWithoutNotifierNorGnomeIgnoresXWayland", Wayland::NoNotifier, Bus::WithoutMutter, X::Xvfb,
-     Kind::NoSource, {kOpening, kNoNotifier, kMutterUnavailable, kX11Skipped, kNone}},
+     Kind::NoSource, {kOpening, kNoNotifier, kNoKdeIdle, kMutterUnavailable, kX11Skipped, kNone}},
     {"EmptyWaylandDisplayCountsAsWayland", Wayland::Empty, Bus::Unreachable, X::Xvfb, Kind::NoSource,
-     {kOpening, kWaylandConnectFailed, kBusUnavailable, kX11Skipped, kNone}},
+     {kOpening, kWaylandConnectFailed, kKdeConnectFailed, kBusUnavailable, kX11Skipped, kNone}},
     {"X11WithoutSyncTakesXScreenSaver", Wayland::Unset, Bus::WithoutMutter, X::NoSync, Kind::XScreenSaver,
      {kOpening, kNotWayland, kMutterUnavailable, kSyncUnavailable, kSaverSource}},
     {"X11WithoutIdletimeCounterTakesXScreenSaver", Wayland::Unset, Bus::Unreachable, X::NoIdletime,

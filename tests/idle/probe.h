@@ -63,6 +63,17 @@ inline const std::string kWaylandAvailable =
 inline const std::string kWaylandVersion2 =
     "idle probe: Wayland ext-idle-notify — version 2: input is told apart from a screen kept awake";
 inline const std::string kWaylandSource = "idle source: Wayland ext-idle-notify";
+inline const std::string kKdeConnectFailed =
+    "idle probe: Wayland org_kde_kwin_idle — connect failed (No such file or directory), skipping";
+inline const std::string kKdeRegistryFailed =
+    "idle probe: Wayland org_kde_kwin_idle — registry init failed (Broken pipe), skipping";
+inline const std::string kNoKdeIdle =
+    "idle probe: Wayland org_kde_kwin_idle — compositor doesn't advertise org_kde_kwin_idle "
+    "(global not found in the registry), skipping";
+inline const std::string kKdeNoSeat =
+    "idle probe: Wayland org_kde_kwin_idle — no wl_seat (global not found in the registry), skipping";
+inline const std::string kKdeAvailable = "idle probe: Wayland org_kde_kwin_idle — available (idle timeout created)";
+inline const std::string kKdeSource = "idle source: Wayland org_kde_kwin_idle";
 inline const std::string kBusUnavailable =
     "idle probe: session bus unavailable (Could not connect: No such file or directory) — skipping Mutter";
 inline const std::string kMutterUnavailable =
@@ -84,6 +95,8 @@ inline const std::string kMutterFailed =
     "idle: the org.gnome.Mutter.IdleMonitor reading failed — counting idle time on by the clock";
 inline const std::string kWaylandFailed =
     "idle: the Wayland ext-idle-notify reading failed — counting idle time on by the clock";
+inline const std::string kKdeFailed =
+    "idle: the Wayland org_kde_kwin_idle reading failed — counting idle time on by the clock";
 inline const std::string kXSyncFailed =
     "idle: the X11 XSync IDLETIME reading failed — counting idle time on by the clock";
 inline const std::string kSaverFailed =

@@ -13,6 +13,7 @@
 
 #include "ext-idle-notify-v1-server-protocol.h"
 #include "idle/idle_notifier_v2.h"
+#include "kde-idle-server-protocol.h"
 
 namespace calmora::test {
 
@@ -47,6 +48,13 @@ const struct ext_idle_notification_v1_interface notification_implementation = {
     .destroy = destroy_resource,
 };
 
+void ignore_request(wl_client*, wl_resource*) {}
+
+const struct org_kde_kwin_idle_timeout_interface kde_timeout_implementation = {
+    .release = destroy_resource,
+    .simulate_user_activity = ignore_request,
+};
+
 const struct wl_seat_interface seat_implementation = {
     .get_pointer = ignore_new_object,
     .get_keyboard = ignore_new_object,
@@ -72,6 +80,7 @@ TestCompositor::TestCompositor(CompositorOptions options) : command_fd_(eventfd(
         wl_global_create(display_.get(), &notifier_interface_, static_cast<int>(options.notifier_version), this,
                          bind_notifier);
     }
+    if (options.kde_idle) wl_global_create(display_.get(), &org_kde_kwin_idle_interface, 1, this, bind_kde_idle);
     for (size_t i = 0; i < options.seat_versions.size(); ++i) {
         const uint32_t version = options.seat_versions[i];
         auto& seat = *seats_.emplace_back(
@@ -135,6 +144,7 @@ void TestCompositor::send_idled(Notification which) {
     run_on_loop([this, which] {
         if (auto* notification = notifications_[static_cast<size_t>(which)])
             ext_idle_notification_v1_send_idled(notification);
+        if (kde_timeout_ && which == Notification::Idle) org_kde_kwin_idle_timeout_send_idle(kde_timeout_);
     });
 }
 
@@ -142,6 +152,7 @@ void TestCompositor::send_resumed(Notification which) {
     run_on_loop([this, which] {
         if (auto* notification = notifications_[static_cast<size_t>(which)])
             ext_idle_notification_v1_send_resumed(notification);
+        if (kde_timeout_ && which == Notification::Idle) org_kde_kwin_idle_timeout_send_resumed(kde_timeout_);
     });
 }
 
@@ -204,6 +215,29 @@ void TestCompositor::notification_made(wl_client* client, wl_resource* notifier,
     wl_resource_set_implementation(resource, &notification_implementation, &slot,
                                    [](wl_resource* gone) { *static_cast<wl_resource**>(wl_resource_get_user_data(gone)) = nullptr; });
     slot = resource;
+    request_made(timeout);
+}
+
+void TestCompositor::bind_kde_idle(wl_client* client, void* self, uint32_t version, uint32_t id) {
+    static const struct org_kde_kwin_idle_interface implementation = {
+        .get_idle_timeout = get_idle_timeout,
+    };
+    wl_resource* resource = wl_resource_create(client, &org_kde_kwin_idle_interface, static_cast<int>(version), id);
+    wl_resource_set_implementation(resource, &implementation, self, nullptr);
+}
+
+void TestCompositor::get_idle_timeout(wl_client* client, wl_resource* idle, uint32_t id, wl_resource*,
+                                      uint32_t timeout) {
+    auto& compositor = *static_cast<TestCompositor*>(wl_resource_get_user_data(idle));
+    wl_resource* resource = wl_resource_create(client, &org_kde_kwin_idle_timeout_interface, 1, id);
+    wl_resource_set_implementation(resource, &kde_timeout_implementation, &compositor, [](wl_resource* gone) {
+        static_cast<TestCompositor*>(wl_resource_get_user_data(gone))->kde_timeout_ = nullptr;
+    });
+    compositor.kde_timeout_ = resource;
+    compositor.request_made(timeout);
+}
+
+void TestCompositor::request_made(uint32_t timeout) {
     std::lock_guard lock(mutex_);
     timeout_ = timeout;
     ++notifications_made_;

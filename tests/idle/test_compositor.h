@@ -1,7 +1,8 @@
 #pragma once
 // A minimal Wayland compositor for the idle tests, on its own thread: it
-// advertises ext_idle_notifier_v1 and wl_seat globals as asked, records what
-// the client binds and requests, and sends `idled` / `resumed` on command.
+// advertises ext_idle_notifier_v1, org_kde_kwin_idle and wl_seat globals as
+// asked, records what the client binds and requests, and sends `idled` /
+// `resumed` (org_kde_kwin_idle's `idle` / `resumed`) on command.
 
 #include <wayland-server-core.h>
 
@@ -23,6 +24,7 @@ namespace calmora::test {
 struct CompositorOptions {
     uint32_t notifier_version = 1;              // 0: no notifier global
     std::vector<uint32_t> seat_versions = {8};  // one wl_seat global per entry
+    bool kde_idle = false;                      // an org_kde_kwin_idle global
 };
 
 // Which notification an event goes to: the one that honours idle
@@ -46,8 +48,9 @@ public:
     const std::string& socket_path() const { return socket_path_; }
 
     // Waits until a client has asked for an idle notification (and, on
-    // version 2, an input one).
+    // version 2, an input one), or for an org_kde_kwin_idle timeout.
     bool wait_for_notification();
+    // org_kde_kwin_idle's timeout counts as the Idle notification.
     void send_idled(Notification which = Notification::Idle);
     void send_resumed(Notification which = Notification::Idle);
 
@@ -73,6 +76,11 @@ private:
                                             uint32_t timeout, wl_resource* seat);
     void notification_made(wl_client* client, wl_resource* notifier, uint32_t id, uint32_t timeout,
                            Notification which);
+    static void bind_kde_idle(wl_client* client, void* self, uint32_t version, uint32_t id);
+    static void get_idle_timeout(wl_client* client, wl_resource* idle, uint32_t id, wl_resource* seat,
+                                 uint32_t timeout);
+    // Records a request for a notification of either protocol.
+    void request_made(uint32_t timeout);
 
     std::string directory_;
     std::string socket_path_;
@@ -87,6 +95,7 @@ private:
     std::deque<std::packaged_task<void()>> commands_;  // under mutex_
     bool stopping_ = false;  // compositor thread only
     wl_resource* notifications_[2] = {};  // by Notification; compositor thread only
+    wl_resource* kde_timeout_ = nullptr;     // compositor thread only
     std::thread thread_;
 
     mutable std::mutex mutex_;

@@ -1,4 +1,5 @@
-// The Wayland source against a small test compositor.
+// The Wayland sources (ext-idle-notify and org_kde_kwin_idle) against a
+// small test compositor.
 
 #include <dirent.h>
 #include <poll.h>
@@ -31,9 +32,9 @@ size_t thread_count() {
     return count;
 }
 
-// The lines of a failed Wayland probe in a session without bus or X.
-std::vector<std::string> failed_probe_log(const std::string& wayland_line) {
-    return {kOpening, wayland_line, kBusUnavailable, kX11Skipped, kNone};
+// The lines of failed Wayland probes in a session without bus or X.
+std::vector<std::string> failed_probe_log(const std::string& idle_notify_line, const std::string& kde_idle_line) {
+    return {kOpening, idle_notify_line, kde_idle_line, kBusUnavailable, kX11Skipped, kNone};
 }
 
 class WaylandSourceTest : public testing::Test {
@@ -46,10 +47,10 @@ protected:
     }
 
     // A Wayland detector whose notification the compositor has seen.
-    Detector idle_detector() {
-        start_compositor();
+    Detector idle_detector(CompositorOptions options = {}, Kind kind = Kind::Wayland) {
+        start_compositor(std::move(options));
         auto detector = probe().detector;
-        EXPECT_EQ(detector.kind(), Kind::Wayland);
+        EXPECT_EQ(detector.kind(), kind);
         EXPECT_TRUE(compositor_->wait_for_notification());
         return detector;
     }
@@ -115,33 +116,49 @@ TEST_F(WaylandSourceTest, BindsTheFirstSeatAtItsVersionUpTo9) {
     }
 }
 
-TEST_F(WaylandSourceTest, MissingGlobalsFailTheProbeNotifierFirst) {
+TEST_F(WaylandSourceTest, KdeIdleAsksForAOneSecondTimeoutOnTheFirstSeat) {
+    start_compositor({.notifier_version = 0, .seat_versions = {5, 7}, .kde_idle = true});
+    const auto probed = probe();
+    ASSERT_EQ(probed.detector.kind(), Kind::KdeIdle);
+    ASSERT_TRUE(compositor_->wait_for_notification());
+    EXPECT_EQ(compositor_->notification_timeout(), 1000u);
+    const auto bindings = compositor_->seat_bindings();
+    ASSERT_EQ(bindings.size(), 1u);
+    EXPECT_EQ(bindings[0].seat, 0u);
+    EXPECT_EQ(bindings[0].version, 5u);
+}
+
+TEST_F(WaylandSourceTest, MissingGlobalsFailTheProbesIdleGlobalFirst) {
     struct Case {
         const char* name;
         CompositorOptions options;
-        std::string line;
+        std::string idle_notify_line;
+        std::string kde_idle_line;
     };
     const Case cases[] = {
-        {"no seat", {.notifier_version = 1, .seat_versions = {}}, kNoSeat},
-        {"no notifier", {.notifier_version = 0, .seat_versions = {8}}, kNoNotifier},
-        {"neither", {.notifier_version = 0, .seat_versions = {}}, kNoNotifier},
+        {"no seat", {.notifier_version = 1, .seat_versions = {}}, kNoSeat, kNoKdeIdle},
+        {"no notifier", {.notifier_version = 0, .seat_versions = {8}}, kNoNotifier, kNoKdeIdle},
+        {"neither", {.notifier_version = 0, .seat_versions = {}}, kNoNotifier, kNoKdeIdle},
+        {"kde idle without seat", {.notifier_version = 0, .seat_versions = {}, .kde_idle = true}, kNoNotifier,
+         kKdeNoSeat},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         start_compositor(c.options);
         const auto probed = probe();
-        EXPECT_EQ(probed.log, failed_probe_log(c.line));
+        EXPECT_EQ(probed.log, failed_probe_log(c.idle_notify_line, c.kde_idle_line));
         EXPECT_EQ(probed.detector.kind(), Kind::NoSource);
     }
 }
 
-TEST_F(WaylandSourceTest, NoCompositorFailsTheConnect) {
+TEST_F(WaylandSourceTest, NoCompositorFailsTheConnects) {
     env_.set("WAYLAND_DISPLAY", "/nonexistent/calmora-wayland-0");
-    EXPECT_EQ(probe().log, failed_probe_log(kWaylandConnectFailed));
+    EXPECT_EQ(probe().log, failed_probe_log(kWaylandConnectFailed, kKdeConnectFailed));
 }
 
-TEST_F(WaylandSourceTest, CompositorHangingUpFailsTheRegistry) {
-    // A socket that takes the first requests and then closes the connection.
+TEST_F(WaylandSourceTest, CompositorHangingUpFailsTheRegistries) {
+    // A socket that takes each probe's first requests and then closes its
+    // connection.
     char directory[] = "/tmp/calmora-hangup-XXXXXX";
     ASSERT_NE(mkdtemp(directory), nullptr);
     const std::string path = std::string(directory) + "/wayland-0";
@@ -152,18 +169,20 @@ TEST_F(WaylandSourceTest, CompositorHangingUpFailsTheRegistry) {
     ASSERT_EQ(bind(listener.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
     ASSERT_EQ(listen(listener.get(), 1), 0);
     std::thread peer([&] {
-        pollfd p{listener.get(), POLLIN, 0};
-        if (poll(&p, 1, 10000) != 1) return;
-        UniqueFd client(accept(listener.get(), nullptr, nullptr));
-        // get_registry and sync, 12 bytes each: reading them first makes the
-        // close a clean end of stream rather than a reset.
-        char requests[24];
-        size_t got = 0;
-        pollfd c{client.get(), POLLIN, 0};
-        while (got < sizeof requests && poll(&c, 1, 10000) == 1) {
-            const ssize_t n = read(client.get(), requests + got, sizeof requests - got);
-            if (n <= 0) break;
-            got += static_cast<size_t>(n);
+        for (int probes = 0; probes < 2; ++probes) {
+            pollfd p{listener.get(), POLLIN, 0};
+            if (poll(&p, 1, 10000) != 1) return;
+            UniqueFd client(accept(listener.get(), nullptr, nullptr));
+            // get_registry and sync, 12 bytes each: reading them first makes
+            // the close a clean end of stream rather than a reset.
+            char requests[24];
+            size_t got = 0;
+            pollfd c{client.get(), POLLIN, 0};
+            while (got < sizeof requests && poll(&c, 1, 10000) == 1) {
+                const ssize_t n = read(client.get(), requests + got, sizeof requests - got);
+                if (n <= 0) break;
+                got += static_cast<size_t>(n);
+            }
         }
     });
     env_.set("WAYLAND_DISPLAY", path);
@@ -171,10 +190,27 @@ TEST_F(WaylandSourceTest, CompositorHangingUpFailsTheRegistry) {
     peer.join();
     unlink(path.c_str());
     rmdir(directory);
-    EXPECT_EQ(log, failed_probe_log(kWaylandRegistryFailed));
+    EXPECT_EQ(log, failed_probe_log(kWaylandRegistryFailed, kKdeRegistryFailed));
 }
 
-TEST_F(WaylandSourceTest, ReadingFollowsIdledAndResumed) {
+// Each idle protocol, offered alone: both sources read and end alike.
+struct IdleProtocol {
+    const char* name;
+    CompositorOptions options;
+    Kind kind;
+    std::string source_line;
+    std::string failed_line;
+};
+
+void PrintTo(const IdleProtocol& p, std::ostream* out) { *out << p.name; }
+
+class EachIdleProtocol : public WaylandSourceTest, public testing::WithParamInterface<IdleProtocol> {
+protected:
+    Detector idle_detector() { return WaylandSourceTest::idle_detector(GetParam().options, GetParam().kind); }
+    void start_compositor() { WaylandSourceTest::start_compositor(GetParam().options); }
+};
+
+TEST_P(EachIdleProtocol, ReadingFollowsIdledAndResumed) {
     auto detector = idle_detector();
     EXPECT_EQ(detector.idle_seconds(), 0u);
     compositor_->send_idled();
@@ -183,7 +219,7 @@ TEST_F(WaylandSourceTest, ReadingFollowsIdledAndResumed) {
     EXPECT_TRUE(eventually([&] { return detector.idle_seconds() == 0; }));
 }
 
-TEST_F(WaylandSourceTest, SecondIdledReplacesTheFirstInstant) {
+TEST_P(EachIdleProtocol, SecondIdledReplacesTheFirstInstant) {
     auto detector = idle_detector();
     compositor_->send_idled();
     ASSERT_TRUE(eventually([&] { return detector.idle_seconds() >= 2; }));
@@ -196,10 +232,11 @@ TEST_F(WaylandSourceTest, SecondIdledReplacesTheFirstInstant) {
 // the thread says why it ended, the idle time goes on by the clock, the
 // detector probes again at once, and while nothing works it looks again
 // later, taking a compositor that has come back.
-TEST_F(WaylandSourceTest, CompositorGoneIsSaidAndTheDetectorProbesAgainUntilOneWorks) {
+TEST_P(EachIdleProtocol, CompositorGoneIsSaidAndTheDetectorProbesAgainUntilOneWorks) {
     start_compositor();
     const size_t before = thread_count();  // with the compositor's thread
     auto detector = probe().detector;
+    ASSERT_EQ(detector.kind(), GetParam().kind);
     ASSERT_TRUE(compositor_->wait_for_notification());
     EXPECT_EQ(thread_count(), before + 1);  // the dispatch thread
     compositor_->send_idled();
@@ -214,7 +251,7 @@ TEST_F(WaylandSourceTest, CompositorGoneIsSaidAndTheDetectorProbesAgainUntilOneW
     EXPECT_EQ(detector.kind(), Kind::NoSource);
     ASSERT_GE(log.size(), 4u);
     EXPECT_TRUE(log[0].starts_with("idle: the Wayland compositor connection ended (")) << log[0];
-    EXPECT_EQ(log[1], kWaylandFailed);
+    EXPECT_EQ(log[1], GetParam().failed_line);
     EXPECT_EQ(log[2], kOpening);
     EXPECT_EQ(log.back(), kRetryIn2s);
 
@@ -224,17 +261,17 @@ TEST_F(WaylandSourceTest, CompositorGoneIsSaidAndTheDetectorProbesAgainUntilOneW
         EXPECT_TRUE(eventually(
             [&] {
                 detector.idle_seconds();
-                return detector.kind() == Kind::Wayland;
+                return detector.kind() == GetParam().kind;
             },
             std::chrono::seconds(10), std::chrono::milliseconds(200)));
     });
     EXPECT_TRUE(compositor_->wait_for_notification());
     compositor_->send_idled();
     EXPECT_TRUE(eventually([&] { return detector.idle_seconds() >= 1; }));
-    EXPECT_NE(std::ranges::find(again, kWaylandSource), again.end());
+    EXPECT_NE(std::ranges::find(again, GetParam().source_line), again.end());
 }
 
-TEST_F(WaylandSourceTest, ReleasingTheDetectorLeavesTheThreadRunning) {
+TEST_P(EachIdleProtocol, ReleasingTheDetectorLeavesTheThreadRunning) {
     start_compositor();
     const size_t before = thread_count();
     {
@@ -245,6 +282,14 @@ TEST_F(WaylandSourceTest, ReleasingTheDetectorLeavesTheThreadRunning) {
     compositor_.reset();
     EXPECT_TRUE(eventually([&] { return thread_count() == before - 1; }));
 }
+
+const IdleProtocol kIdleProtocols[] = {
+    {"ExtIdleNotify", {}, Kind::Wayland, kWaylandSource, kWaylandFailed},
+    {"KdeIdle", {.notifier_version = 0, .kde_idle = true}, Kind::KdeIdle, kKdeSource, kKdeFailed},
+};
+
+INSTANTIATE_TEST_SUITE_P(Protocols, EachIdleProtocol, testing::ValuesIn(kIdleProtocols),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace calmora::test
