@@ -68,32 +68,58 @@ TEST_F(WaylandSourceTest, BindsTheNotifierUpToVersion2) {
         {2, 2, {kOpening, kWaylandAvailable, kWaylandVersion2, kWaylandSource}},
         {3, 2, {kOpening, kWaylandAvailable, kWaylandVersion2, kWaylandSource}},
     };
+    // Each compositor lives to the end: one ended meanwhile would have its
+    // client say so in the next probe's log.
+    std::vector<std::unique_ptr<TestCompositor>> compositors;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.offered);
-        start_compositor({.notifier_version = c.offered});
+        auto& compositor = *compositors.emplace_back(
+            std::make_unique<TestCompositor>(CompositorOptions{.notifier_version = c.offered}));
+        env_.set("WAYLAND_DISPLAY", compositor.socket_path());
         const auto probed = probe();
         EXPECT_EQ(probed.log, c.log);
         ASSERT_EQ(probed.detector.kind(), Kind::Wayland);
-        ASSERT_TRUE(compositor_->wait_for_notification());
-        EXPECT_EQ(compositor_->notifier_version_bound(), c.bound);
-        EXPECT_EQ(compositor_->notification_timeout(), 1000u);
+        ASSERT_TRUE(compositor.wait_for_notification());
+        EXPECT_EQ(compositor.notifier_version_bound(), c.bound);
+        EXPECT_EQ(compositor.notification_timeout(), 1000u);
     }
 }
 
-// Version 2: input alone on the input notification; a screen an
-// application keeps awake holds back the other one's `idled`. Version 1's
-// one notification serves both.
-TEST_F(WaylandSourceTest, HeldIdleIsReadApartFromInputOnVersion2) {
-    for (const uint32_t version : {1u, 2u}) {
-        SCOPED_TRACE(version);
-        start_compositor({.notifier_version = version});
+// What each protocol tells while a film keeps the screen awake with nobody
+// at the keyboard, and once it ends. Version 2 of ext-idle-notify reports
+// input idle apart; version 1 and org_kde_kwin_idle have one notification,
+// which the compositor's idle inhibitors hold back, so their input reading
+// counts the film too.
+TEST_F(WaylandSourceTest, WhatEachProtocolTellsOfInputAndOfAScreenKeptAwake) {
+    const struct {
+        const char* name;
+        CompositorOptions options;
+        Kind kind;
+        bool input_apart;
+    } cases[] = {
+        {"ext-idle-notify v1", {.notifier_version = 1}, Kind::Wayland, false},
+        {"ext-idle-notify v2", {.notifier_version = 2}, Kind::Wayland, true},
+        {"org_kde_kwin_idle", {.notifier_version = 0, .kde_idle = true}, Kind::KdeIdle, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        start_compositor(c.options);
         auto detector = probe().detector;
+        ASSERT_EQ(detector.kind(), c.kind);
         ASSERT_TRUE(compositor_->wait_for_notification());
-        compositor_->send_idled(version == 2 ? Notification::Input : Notification::Idle);
-        EXPECT_TRUE(eventually([&] { return detector.idle_seconds(false) >= 1; }));
-        EXPECT_EQ(detector.idle_seconds(true), version == 2 ? 0u : detector.idle_seconds(false));
+        // The film plays: only an input-only notification goes idle.
+        if (c.input_apart) {
+            compositor_->send_idled(Notification::Input);
+            EXPECT_TRUE(eventually([&] { return detector.idle_seconds(false) >= 1; }));
+        }
+        EXPECT_EQ(detector.idle_seconds(true), 0u);
+        if (!c.input_apart) {
+            EXPECT_EQ(detector.idle_seconds(false), 0u);
+        }
+        // The film ends: the inhibitor is gone, and every reading goes idle.
         compositor_->send_idled(Notification::Idle);
         EXPECT_TRUE(eventually([&] { return detector.idle_seconds(true) >= 1; }));
+        EXPECT_GE(detector.idle_seconds(false), 1u);
     }
 }
 
