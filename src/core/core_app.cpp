@@ -35,6 +35,7 @@
 #include "idle/do_not_disturb_watch.h"
 #include "idle/full_screen_watch.h"
 #include "idle/inhibit_watch.h"
+#include "idle/toplevel_full_screen_watch.h"
 #include "idle/lock_watch.h"
 #include "tray/tray_icon.h"
 
@@ -134,6 +135,7 @@ private:
     std::shared_ptr<BreakHold> hold_ = std::make_shared<BreakHold>();
     std::shared_ptr<ScreenHeld> held_ = std::make_shared<ScreenHeld>();
     std::unique_ptr<FullScreenWatch> full_screen_watch_;
+    std::unique_ptr<ToplevelFullScreenWatch> toplevel_full_screen_watch_;
     std::unique_ptr<DoNotDisturbWatch> do_not_disturb_watch_;
     std::unique_ptr<SleepGuard> sleep_guard_;
     std::unique_ptr<DisplayWatch> display_watch_;
@@ -287,6 +289,7 @@ void App::final_exit() {
     lock_watch_.reset();
     inhibit_watch_.reset();
     full_screen_watch_.reset();
+    toplevel_full_screen_watch_.reset();
     do_not_disturb_watch_.reset();
     display_watch_.reset();
     if (ticker_windows_) ticker_windows_->close();
@@ -299,10 +302,14 @@ void App::final_exit() {
 // What tells this desktop's full screen and Do Not Disturb, said once.
 void App::watch_break_holds() {
     full_screen_watch_ = FullScreenWatch::start(hold_, getpid());
+    if (!full_screen_watch_) toplevel_full_screen_watch_ = ToplevelFullScreenWatch::start(hold_);
     do_not_disturb_watch_ = std::make_unique<DoNotDisturbWatch>(hold_);
+    const char* full_screen = full_screen_watch_             ? "X11"
+                              : toplevel_full_screen_watch_ ? "the wlroots window list"
+                                                            : "not known here";
     logf("hold: the break window waits during full screen ({}) and Do Not Disturb (GNOME's setting: {}; the "
          "notification server's: where it tells)",
-         full_screen_watch_ ? "X11" : "not known here", do_not_disturb_watch_->follows_gnome() ? "yes" : "not here");
+         full_screen, do_not_disturb_watch_->follows_gnome() ? "yes" : "not here");
 }
 
 // Without a session bus no panel could show the icon.
