@@ -92,6 +92,15 @@ protected:
     }
 };
 
+// Each stored row as "phase start+length", the start counted from `origin`.
+std::vector<std::string> stored_rows(const std::filesystem::path& db, int64_t origin) {
+    std::vector<std::string> rows;
+    for (const auto& row : test::phase_rows(db)) {
+        rows.push_back(row.phase + " " + std::to_string(row.started - origin) + "+" + std::to_string(row.duration));
+    }
+    return rows;
+}
+
 TEST_F(TickerTest, GoingAwayOpensTheWindowAndLogsTheActiveRow) {
     timer->state.remaining = 100;
     start();
@@ -114,6 +123,24 @@ TEST_F(TickerTest, GoingAwayOpensTheWindowAndLogsTheActiveRow) {
     ASSERT_EQ(windows.ticks.size(), 14u);
     EXPECT_EQ(windows.ticks.back(),
               R"({"phase":"active","remaining":2700,"idle":false,"idleSecs":0,"idleThreshold":10,"activeSecs":2700,"overtime":0,"breakElapsed":0,"onBreak":false,"halted":false,"pausedUntil":null})");
+}
+
+// Ten minutes away with a three-minute threshold: the break is recognised
+// three minutes in, but the session's row ends at the last input and the
+// break's holds all ten minutes, as do the break's counter and today's totals.
+TEST_F(TickerTest, ATenMinuteAbsenceIsATenMinuteBreak) {
+    timer->state.idle_threshold = 180;
+    timer->state.active_secs = timer->state.remaining = 3000;
+    const int64_t origin = now;
+    start();
+    for (int i = 0; i < 5; ++i) tick(0);
+    away(600);
+    EXPECT_EQ(json::parse(windows.ticks.back())["breakElapsed"], 600);
+    tick(0);  // back
+    const auto t = totals();
+    EXPECT_EQ(t.active_secs, 5);
+    EXPECT_EQ(t.break_secs, 601);  // up to the second the person is seen back
+    EXPECT_EQ(stored_rows(dir.path() / "calmora.db", origin), (std::vector<std::string>{"active 0+5", "break 5+601"}));
 }
 
 // A page fetches today's totals as soon as it sees a new phase: by then the
@@ -368,15 +395,6 @@ TEST_F(TickerTest, ExitFlushWritesOnceAndClosesTheCursor) {
     EXPECT_NE(err.find("[calmora] flushed final phase 'overtime' (5s) on exit\n"), std::string::npos) << err;
     EXPECT_EQ(err.find("logged phase 'overtime'"), std::string::npos) << err;
     EXPECT_EQ(totals().overtime_secs, now - 1 - overtime_start);
-}
-
-// Each stored row as "phase start+length", the start counted from `origin`.
-std::vector<std::string> stored_rows(const std::filesystem::path& db, int64_t origin) {
-    std::vector<std::string> rows;
-    for (const auto& row : test::phase_rows(db)) {
-        rows.push_back(row.phase + " " + std::to_string(row.started - origin) + "+" + std::to_string(row.duration));
-    }
-    return rows;
 }
 
 constexpr int64_t kNight = 8 * 60 * 60;
