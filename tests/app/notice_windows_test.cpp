@@ -56,6 +56,7 @@ TEST_F(NoticeWindows, UnsupportedSystemWindowWhenNoIdleSourceWorks) {
                          "unsupported-system window created"),
                 ElementsAre("idle detection: probing sources in order…",
                             StartsWith("idle probe: Wayland ext-idle-notify — connect failed ("),
+                            StartsWith("idle probe: Wayland org_kde_kwin_idle — connect failed ("),
                             "idle probe: GNOME Mutter (org.gnome.Mutter.IdleMonitor.GetIdletime) — unavailable, "
                             "skipping",
                             "idle probe: X11 sources (XSync IDLETIME, XScreenSaver) — Wayland session "

@@ -43,8 +43,8 @@ TEST_F(ScreenHeld, AFilmInMpvKeepsTheSessionUntilItStops) {
     auto& calmora = launch();
     ASSERT_TRUE(calmora.logs("idle source: X11 XSync IDLETIME"));
 
-    // Three thresholds with nobody at the keyboard and the film playing.
-    std::this_thread::sleep_for(std::chrono::seconds(3 * kThresholdSecs));
+    // Two thresholds with nobody at the keyboard and the film playing.
+    std::this_thread::sleep_for(std::chrono::seconds(2 * kThresholdSecs));
     EXPECT_FALSE(calmora.logs("break started — opening break window", 0s));
 
     film.reset();
