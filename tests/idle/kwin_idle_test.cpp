@@ -19,10 +19,6 @@ using Kind = Detector::Kind;
 using namespace lines;
 using namespace std::chrono_literals;
 
-// Longer than any wait that should end: a slow machine must not fail a test.
-constexpr auto kPatience = 20s;
-constexpr auto kStep = 100ms;
-
 // Tells the compositor of user activity, over a connection of its own.
 bool simulate_user_activity() {
     const auto listing = list_wayland_globals("test activity");

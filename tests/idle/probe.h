@@ -45,6 +45,11 @@ inline void isolate_probing(ScopedEnv& env) {
         .set("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/calmora-test-bus");
 }
 
+// For a real compositor: longer than any wait that should end, so that a
+// slow machine fails no test, and how often to look meanwhile.
+inline constexpr std::chrono::seconds kPatience{20};
+inline constexpr std::chrono::milliseconds kStep{100};
+
 namespace lines {
 inline const std::string kOpening = "idle detection: probing sources in order…";
 inline const std::string kNotWayland =

@@ -20,10 +20,6 @@ using Kind = Detector::Kind;
 using namespace lines;
 using namespace std::chrono_literals;
 
-// Longer than any wait that should end: a slow machine must not fail a test.
-constexpr auto kPatience = 20s;
-constexpr auto kStep = 100ms;
-
 // Whether any window in sway's tree satisfies `wanted`.
 template <typename Predicate>
 bool any_window(const nlohmann::json& node, const Predicate& wanted) {
