@@ -36,7 +36,9 @@ function periodLabel(p) {
 
 function caption(p, start, index) {
   if (p.kind === "week") return start.toLocaleDateString([], { weekday: "short" });
-  if (p.kind === "month") return index % 3 === 0 ? String(start.getDate()) : "";
+  if (p.kind === "month") {
+    return index % 3 === 0 ? `${start.toLocaleDateString([], { weekday: "short" })} ${start.getDate()}` : "";
+  }
   return index % 4 === 0 ? start.toLocaleDateString([], { day: "numeric", month: "short" }) : "";
 }
 
@@ -46,19 +48,25 @@ async function totalsOf(p) {
   const bounds = [...previous.bounds.slice(0, -1), ...p.bounds].map(unixSecs);
   const totals = await invoke("get_history_totals", { bounds });
   const split = previous.bounds.length - 1;
-  return { previous, before: totals.slice(0, split), now: totals.slice(split) };
+  return { before: totals.slice(0, split), now: totals.slice(split) };
 }
 
-function showFigures(p, { previous, before, now }) {
-  const today = new Date();
-  const figures = periodFigures(now, daysBegun(p, today), before, daysBegun(previous, today));
+// The days begun so far against the same days of the period before: this
+// week's Monday to Thursday against last week's, not against all of it.
+function showFigures(p, { before, now }) {
+  const days = daysBegun(p, new Date());
+  const sameDays = before.slice(0, days);
+  const figures = periodFigures(now, days, sameDays, sameDays.length);
   $("fig-total").textContent = duration(figures.total);
   $("fig-average").textContent = duration(figures.average);
   // The log keeps 180 days: the half year before this one is mostly gone,
-  // so the half year shows its busiest week instead of a change.
+  // so the half year shows its busiest week, and which, instead of a change.
   if (p.kind === "halfYear") {
-    $("fig-change-label").textContent = "Busiest week";
-    $("fig-change").textContent = duration(Math.max(0, ...now.map(screenSecs)));
+    const screen = now.map(screenSecs);
+    const busiest = screen.indexOf(Math.max(...screen));
+    $("fig-change-label").textContent =
+      busiest >= 0 && screen[busiest] > 0 ? `Busiest: week of ${dayName(p.bounds[busiest])}` : "Busiest week";
+    $("fig-change").textContent = duration(Math.max(0, ...screen));
     return;
   }
   $("fig-change-label").textContent = BEFORE[p.kind];

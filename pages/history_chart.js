@@ -1,5 +1,6 @@
 // The history's bar chart, drawn as SVG from plain rectangles: a bar per
-// span, stacked active, overtime and break from the bottom. One bar at a
+// span, its height the span's screen time, stacked active and overtime from
+// the bottom (breaks are in its label and the day's strip). One bar at a
 // time is in the Tab order; the arrow keys move between bars, Enter or
 // Space selects one.
 import { duration } from "./format.js";
@@ -8,7 +9,7 @@ const SVG = "http://www.w3.org/2000/svg";
 const HEIGHT = 200;
 const AXIS = 22; // room under the bars for their labels
 const LEFT = 34; // room for the hour lines' labels
-const STACK = ["active", "overtime", "break"];
+const STACK = ["active", "overtime"];
 
 function element(doc, name, attributes = {}) {
   const made = doc.createElementNS(SVG, name);

@@ -50,6 +50,9 @@ export function summaryLines(day) {
 export function showDay(doc, title, answer, from, to) {
   const day = dayFigures(answer.phases, answer.events, from, to);
   doc.getElementById("day-title").textContent = title;
+  // Shown first: a strip drawn while hidden has no width to draw in.
+  doc.getElementById("day").hidden = false;
+  doc.getElementById("day-hint").hidden = true;
   const strip = doc.getElementById("day-strip");
   drawStrip(strip, day.segments);
   strip.setAttribute("aria-label", `${title}: ${duration(day.screen)} of screen time`);
@@ -62,6 +65,4 @@ export function showDay(doc, title, answer, from, to) {
       return [dt, dd];
     }),
   );
-  doc.getElementById("day").hidden = false;
-  doc.getElementById("day-hint").hidden = true;
 }

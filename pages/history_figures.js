@@ -49,8 +49,9 @@ function breakWindow(events) {
 }
 
 // One day from its rows (oldest first) and break-window events: the strip's
-// segments as fractions of the day, and the summary. The sums are the
-// rows' as stored, as the day's bar and the main page's totals have them.
+// segments as fractions of the day, and the summary. The day's first start
+// and last end are within the day; the sums are the rows' as stored, as the
+// day's bar and the main page's totals have them.
 export function dayFigures(rows, events, dayStart, dayEnd) {
   const length = dayEnd - dayStart;
   const segments = rows
@@ -64,8 +65,8 @@ export function dayFigures(rows, events, dayStart, dayEnd) {
   const of = (phase) => rows.filter((row) => row.phase === phase);
   return {
     segments,
-    firstStart: rows.length ? Math.min(...rows.map((row) => row.started)) : null,
-    lastEnd: rows.length ? Math.max(...rows.map((row) => row.ended)) : null,
+    firstStart: rows.length ? Math.max(dayStart, Math.min(...rows.map((row) => row.started))) : null,
+    lastEnd: rows.length ? Math.min(dayEnd, Math.max(...rows.map((row) => row.ended))) : null,
     screen: sum([...of("active"), ...of("overtime")].map((row) => row.duration)),
     sessions: of("active").length,
     breaks: of("break").length,

@@ -54,13 +54,19 @@ describe("one day", () => {
   test("the summary counts the rows as stored", () => {
     const day = dayFigures(rows, events, start, end);
     expect(day.firstStart).toBe(start + 3600);
-    expect(day.lastEnd).toBe(start + 87_000);
+    expect(day.lastEnd).toBe(end); // the last row runs past midnight
     expect(day.screen).toBe(1800 + 600 + 2700 + 100 - 50 + 1000);
     expect(day.sessions).toBe(4);
     expect(day.breaks).toBe(1);
     expect(day.breakSecs).toBe(300);
     expect(day.longestStretch).toBe(2700);
     expect(day.breakWindow).toEqual({ shown: 2, postponed: { 10: 1, 20: 0, 30: 1, other: 0 }, dismissed: 1, breaks: 1 });
+  });
+
+  test("a phase begun the night before starts the day at its midnight", () => {
+    const day = dayFigures([row("active", -600, 1200)], [], start, end);
+    expect(day.firstStart).toBe(start);
+    expect(day.lastEnd).toBe(start + 1200);
   });
 
   test("a day without rows has nothing to show", () => {

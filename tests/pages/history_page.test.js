@@ -42,7 +42,8 @@ describe("the history", () => {
     expect(page.$("period-label").textContent).toBe("Mar 23 – Mar 29, 2026");
     expect(page.$("fig-total").textContent).toBe("3h 30m");
     expect(page.$("fig-average").textContent).toBe("1h 10m"); // over Monday to Wednesday
-    expect(page.$("fig-change").textContent).toBe("+600%"); // 70 min a day against 10 min a day
+    // 70 min a day against last week's Monday to Wednesday, 70 min in all
+    expect(page.$("fig-change").textContent).toBe("+200%");
     expect(bars(page)[0].getAttribute("aria-label")).toBe(
       "Mon, Mar 23: screen time 2h 30m; active 2h 0m, overtime 30m, break 15m, 1 sessions",
     );
@@ -80,6 +81,38 @@ describe("the history", () => {
     expect(bars(page)).toHaveLength(7);
     expect(page.$("day").hidden).toBe(true); // a week without today opens on no day
     expect(page.$("day-hint").hidden).toBe(false);
+  });
+
+  // A bar is as tall as its screen time: a break stacked on it would make
+  // the top read more than the figure.
+  test("a bar stacks active and overtime only; its label tells the break", async () => {
+    const page = await loadHistory();
+    const monday = bars(page)[0];
+    expect([...monday.querySelectorAll(".stack")].map((rect) => rect.getAttribute("class"))).toEqual([
+      "stack active",
+      "stack overtime",
+    ]);
+    expect(monday.getAttribute("aria-label")).toContain("break 15m");
+  });
+
+  test("the half year names its busiest week; a month's bars name their weekdays", async () => {
+    const page = await loadHistory();
+    await page.click("kind-halfYear");
+    expect(page.$("fig-change-label").textContent).toBe("Busiest: week of Mon, Mar 23");
+    expect(page.$("fig-change").textContent).toBe("3h 30m");
+    await page.click("kind-month");
+    const captions = [...page.doc.querySelectorAll(".bar-label")].map((label) => label.textContent);
+    expect(captions.slice(0, 4)).toEqual(["Sun 1", "", "", "Wed 4"]);
+  });
+
+  // Opened for the first time, the day's box has no width until it shows.
+  test("the day's strip is drawn at the width it shows at", async () => {
+    const page = await loadMainPage({ history: HISTORY });
+    const day = page.$("day");
+    Object.defineProperty(page.$("day-strip"), "clientWidth", { get: () => (day.hidden ? 0 : 600) });
+    await page.click("history-btn");
+    expect(page.$("day").hidden).toBe(false);
+    expect(page.$("day-strip").querySelector("canvas").width).toBe(600);
   });
 
   test("export says where it saved, and a cancelled one says nothing", async () => {
