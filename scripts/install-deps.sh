@@ -30,6 +30,9 @@ packages=(
   webkit2gtk-driver
   # a film that keeps the screen awake: mpv plays a clip ffmpeg makes
   mpv ffmpeg
+  # the tray's icons are tested through GTK's symbolic loader: hicolor's
+  # index.theme and librsvg's pixbuf loader
+  hicolor-icon-theme librsvg2-common
   # a test moves the program's own clock
   faketime
   # local times in other zones (the export, the history's days)
