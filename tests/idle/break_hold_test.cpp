@@ -199,7 +199,8 @@ TEST_F(DoNotDisturbWatchTest, FollowsTheNotificationServersInhibitedAcrossItsRes
     EXPECT_EQ(std::ranges::count(lines, "hold: the notification server tells Do Not Disturb (Inhibited)"), 1);
 }
 
-// A server that does not tell, or none at all, never holds.
+// A server that does not tell, or none at all, never holds; one without
+// dunst's interface is not dunst, and nothing more is said of it.
 TEST_F(DoNotDisturbWatchTest, AServerWithoutInhibitedOrNoneHoldsNothing) {
     const auto lines = test::capture_log([&] {
         { DoNotDisturbWatch gone_at_once(hold); }
@@ -208,8 +209,7 @@ TEST_F(DoNotDisturbWatchTest, AServerWithoutInhibitedOrNoneHoldsNothing) {
         settle(2s);
         EXPECT_NE(hold->holding(), HoldSource::NotificationsInhibited);
     });
-    EXPECT_NE(std::ranges::find(lines, "hold: the notification server does not tell Do Not Disturb"), lines.end())
-        << testing::PrintToString(lines);
+    EXPECT_EQ(lines, std::vector<std::string>{"hold: the notification server offers no Inhibited"});
 }
 
 }  // namespace
