@@ -40,6 +40,8 @@ packages=(
   # logind, the screen savers and a notification server stand in on private
   # buses; GNOME's notification settings are read with their real schema
   python3-dbusmock gsettings-desktop-schemas
+  # dunst's pause is its Do Not Disturb: the real dunst, paused by dunstctl
+  dunst
   # bench/app_bench.sh walks the process tree with ps
   procps
   # WebKit aborts without Mesa's software renderer

@@ -1,5 +1,7 @@
 #include "idle/do_not_disturb_watch.h"
 
+#include <optional>
+
 #include "base/gobject_ptr.h"
 #include "base/log.h"
 #include "base/outside_text.h"
@@ -14,6 +16,9 @@ constexpr const char* kShowBanners = "show-banners";
 constexpr const char* kServer = "org.freedesktop.Notifications";
 constexpr const char* kServerPath = "/org/freedesktop/Notifications";
 constexpr const char* kInhibited = "Inhibited";
+// dunst has no Inhibited; its pause (dunstctl set-paused) is this instead.
+constexpr const char* kDunst = "org.dunstproject.cmd0";
+constexpr const char* kPaused = "paused";
 
 }  // namespace
 
@@ -22,7 +27,11 @@ struct DoNotDisturbWatch::State {
     Cancellable cancel{g_cancellable_new()};
     GObjectPtr<GSettings> gnome;
     GObjectPtr<GDBusProxy> server;
+    GObjectPtr<GDBusProxy> dunst;  // the same server, as dunst answers for its pause
+    bool inhibited = false;
+    bool paused = false;
     bool server_seen = false;  // whether it was said if the server offers Inhibited
+    bool dunst_seen = false;   // whether it was said that its pause is followed
 };
 
 namespace {
@@ -47,24 +56,51 @@ GSettings* gnome_settings() {
     return settings;
 }
 
-// The server's Inhibited as the proxy holds it: read when the server
-// appears, and followed while it runs; no server holds nothing.
+// A boolean property as the proxy holds it, once a server answers: read
+// when the server appears, and followed while it runs. Nothing when there
+// is no server or it does not offer that property.
+std::optional<bool> cached_boolean(GDBusProxy* proxy, const char* name) {
+    g_autofree char* owner = g_dbus_proxy_get_name_owner(proxy);
+    if (!owner) return std::nullopt;
+    g_autoptr(GVariant) value = g_dbus_proxy_get_cached_property(proxy, name);
+    if (!value || !g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN)) return std::nullopt;
+    return g_variant_get_boolean(value);
+}
+
+// Either way of the server's Do Not Disturb holds; no server holds nothing.
+void tell_hold(State& s) { s.hold->set(HoldSource::NotificationsInhibited, s.inhibited || s.paused); }
+
 void read_server(State& s) {
     g_autofree char* owner = g_dbus_proxy_get_name_owner(s.server.get());
-    GVariant* inhibited = owner ? g_dbus_proxy_get_cached_property(s.server.get(), kInhibited) : nullptr;
-    const bool offered = inhibited && g_variant_is_of_type(inhibited, G_VARIANT_TYPE_BOOLEAN);
+    const std::optional<bool> inhibited = cached_boolean(s.server.get(), kInhibited);
     if (owner && !s.server_seen) {
         s.server_seen = true;
-        emit_log(offered ? "hold: the notification server tells Do Not Disturb (Inhibited)"
-                         : "hold: the notification server does not tell Do Not Disturb");
+        emit_log(inhibited ? "hold: the notification server tells Do Not Disturb (Inhibited)"
+                           : "hold: the notification server offers no Inhibited");
     }
-    s.hold->set(HoldSource::NotificationsInhibited, offered && g_variant_get_boolean(inhibited));
-    if (inhibited) g_variant_unref(inhibited);
+    s.inhibited = inhibited.value_or(false);
+    tell_hold(s);
+}
+
+// A server that does not answer for dunst's interface is not dunst: quietly
+// nothing.
+void read_dunst(State& s) {
+    const std::optional<bool> paused = cached_boolean(s.dunst.get(), kPaused);
+    if (paused && !s.dunst_seen) {
+        s.dunst_seen = true;
+        emit_log("hold: the notification server tells Do Not Disturb (dunst's paused)");
+    }
+    s.paused = paused.value_or(false);
+    tell_hold(s);
 }
 
 void on_properties_changed(GDBusProxy*, GVariant*, GStrv, gpointer data) { read_server(*static_cast<State*>(data)); }
 
 void on_owner_changed(GObject*, GParamSpec*, gpointer data) { read_server(*static_cast<State*>(data)); }
+
+void on_dunst_changed(GDBusProxy*, GVariant*, GStrv, gpointer data) { read_dunst(*static_cast<State*>(data)); }
+
+void on_dunst_owner_changed(GObject*, GParamSpec*, gpointer data) { read_dunst(*static_cast<State*>(data)); }
 
 void on_server_proxy(GObject*, GAsyncResult* result, gpointer data) {
     g_autoptr(GError) error = nullptr;
@@ -80,6 +116,22 @@ void on_server_proxy(GObject*, GAsyncResult* result, gpointer data) {
     g_signal_connect(proxy, "g-properties-changed", G_CALLBACK(on_properties_changed), &s);
     g_signal_connect(proxy, "notify::g-name-owner", G_CALLBACK(on_owner_changed), &s);
     read_server(s);
+}
+
+void on_dunst_proxy(GObject*, GAsyncResult* result, gpointer data) {
+    g_autoptr(GError) error = nullptr;
+    GDBusProxy* proxy = g_dbus_proxy_new_finish(result, &error);
+    if (!proxy) {
+        if (!g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+            logf("hold: dunst's pause cannot be followed — {}", escape_outside_text(error->message));
+        }
+        return;
+    }
+    auto& s = *static_cast<State*>(data);
+    s.dunst.reset(proxy);
+    g_signal_connect(proxy, "g-properties-changed", G_CALLBACK(on_dunst_changed), &s);
+    g_signal_connect(proxy, "notify::g-name-owner", G_CALLBACK(on_dunst_owner_changed), &s);
+    read_dunst(s);
 }
 
 }  // namespace
@@ -104,11 +156,15 @@ DoNotDisturbWatch::DoNotDisturbWatch(std::shared_ptr<BreakHold> hold) : state_(s
     const auto flags =
         static_cast<GDBusProxyFlags>(G_DBUS_PROXY_FLAGS_DO_NOT_AUTO_START | G_DBUS_PROXY_FLAGS_DO_NOT_CONNECT_SIGNALS);
     g_dbus_proxy_new(bus, flags, nullptr, kServer, kServerPath, kServer, s.cancel.get(), on_server_proxy, &s);
+    // The proxy loads `paused` each time a server takes the name and follows
+    // PropertiesChanged for dunst's interface.
+    g_dbus_proxy_new(bus, flags, nullptr, kServer, kServerPath, kDunst, s.cancel.get(), on_dunst_proxy, &s);
 }
 
 DoNotDisturbWatch::~DoNotDisturbWatch() {
     g_cancellable_cancel(state_->cancel.get());
     if (state_->server) g_signal_handlers_disconnect_by_data(state_->server.get(), state_.get());
+    if (state_->dunst) g_signal_handlers_disconnect_by_data(state_->dunst.get(), state_.get());
     if (state_->gnome) g_signal_handlers_disconnect_by_data(state_->gnome.get(), state_.get());
 }
 

@@ -3,9 +3,9 @@
 // hold: GNOME's `show-banners` key (false while Do Not Disturb is on), read
 // through GSettings where its schema is installed, and the `Inhibited`
 // property of the freedesktop notification server where it offers one (KDE
-// Plasma's does), across the server's restarts. Each is followed through
-// its change signal; its callbacks run on the main context of the thread
-// that made it.
+// Plasma's does), or dunst's `paused` where the server is dunst, across the
+// server's restarts. Each is followed through its change signal; its
+// callbacks run on the main context of the thread that made it.
 
 #include <memory>
 

@@ -1,7 +1,8 @@
 // What holds the break window, heard from real peers: a window manager's
 // EWMH properties on Xvfb (the test sets them as a window manager would),
-// GNOME's notification settings through GSettings' memory backend, and a
-// notification server on a private bus (python3-dbusmock's).
+// GNOME's notification settings through GSettings' memory backend, a
+// notification server on a private bus (python3-dbusmock's), and Debian's
+// dunst on a private bus and Xvfb, paused through dunstctl.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -22,6 +23,7 @@
 #include "support/main_context.h"
 #include "support/scoped_env.h"
 #include "support/session_bus.h"
+#include "support/temp_dir.h"
 #include "support/xvfb.h"
 
 namespace calmora {
@@ -199,7 +201,8 @@ TEST_F(DoNotDisturbWatchTest, FollowsTheNotificationServersInhibitedAcrossItsRes
     EXPECT_EQ(std::ranges::count(lines, "hold: the notification server tells Do Not Disturb (Inhibited)"), 1);
 }
 
-// A server that does not tell, or none at all, never holds.
+// A server that does not tell, or none at all, never holds; one without
+// dunst's interface is not dunst, and nothing more is said of it.
 TEST_F(DoNotDisturbWatchTest, AServerWithoutInhibitedOrNoneHoldsNothing) {
     const auto lines = test::capture_log([&] {
         { DoNotDisturbWatch gone_at_once(hold); }
@@ -208,7 +211,64 @@ TEST_F(DoNotDisturbWatchTest, AServerWithoutInhibitedOrNoneHoldsNothing) {
         settle(2s);
         EXPECT_NE(hold->holding(), HoldSource::NotificationsInhibited);
     });
-    EXPECT_NE(std::ranges::find(lines, "hold: the notification server does not tell Do Not Disturb"), lines.end())
+    EXPECT_EQ(lines, std::vector<std::string>{"hold: the notification server offers no Inhibited"});
+}
+
+// dunst as the notification server, on a display of its own: its pause is
+// its Do Not Disturb.
+class DunstPauseTest : public DoNotDisturbWatchTest {
+protected:
+    test::Xvfb xvfb;
+    test::TempDir config;  // no user's dunstrc
+
+    void SetUp() override {
+        DoNotDisturbWatchTest::SetUp();
+        env.set("DISPLAY", xvfb.display()).unset("WAYLAND_DISPLAY").set("XDG_CONFIG_HOME", config.path().string());
+    }
+    static test::ChildProcess start_dunst() {
+        test::ChildProcess dunst({"dunst"});
+        EXPECT_TRUE(test::eventually([] { return test::run_command({"dunstctl", "is-paused"}) == 0; }, 10s, 100ms));
+        return dunst;
+    }
+    static void set_paused(const char* paused) {
+        ASSERT_EQ(test::run_command({"dunstctl", "set-paused", paused}), 0) << paused;
+    }
+    bool held() { return hold->holding() == HoldSource::NotificationsInhibited; }
+};
+
+// Paused holds and unpaused releases, whether dunst comes before or after
+// the watch; dunst ending while paused releases, and a new dunst is read
+// afresh.
+TEST_F(DunstPauseTest, PausedHoldsAcrossDunstsStartsAndEnds) {
+    test::LogCapture log;
+    const std::string followed = "hold: the notification server tells Do Not Disturb (dunst's paused)";
+    DoNotDisturbWatch watch(hold);
+    std::optional<test::ChildProcess> dunst = start_dunst();
+    ASSERT_TRUE(main_context_until([&] { return log.has(followed); }));
+    EXPECT_FALSE(held());
+
+    set_paused("true");
+    ASSERT_TRUE(main_context_until([&] { return held(); }));
+    set_paused("false");
+    ASSERT_TRUE(main_context_until([&] { return !held(); }));
+    set_paused("true");
+    ASSERT_TRUE(main_context_until([&] { return held(); }));
+    dunst.reset();  // ends while paused
+    ASSERT_TRUE(main_context_until([&] { return !held(); }));
+
+    // A new dunst, paused before a second watch starts: both read it.
+    dunst.emplace(start_dunst());
+    set_paused("true");
+    ASSERT_TRUE(main_context_until([&] { return held(); }));
+    auto later_hold = std::make_shared<BreakHold>();
+    DoNotDisturbWatch later(later_hold);
+    ASSERT_TRUE(main_context_until([&] { return later_hold->holding() == HoldSource::NotificationsInhibited; }));
+    set_paused("false");
+    ASSERT_TRUE(main_context_until([&] { return !held() && !later_hold->holding(); }));
+
+    const auto lines = log.messages();
+    EXPECT_EQ(std::ranges::count(lines, followed), 2) << testing::PrintToString(lines);  // once per watch
+    EXPECT_EQ(std::ranges::count_if(lines, [](const std::string& l) { return l.find("cannot") != l.npos; }), 0)
         << testing::PrintToString(lines);
 }
 
