@@ -23,13 +23,12 @@ packages=(
   libgtest-dev libbenchmark-dev
   xvfb xauth xdotool wmctrl openbox dbus dbus-x11 x11-utils
   # the idle sources on real desktops: sway headless, with mpv playing a
-  # clip that ffmpeg makes, as a holder of an idle inhibitor; KWin's
-  # virtual backend, which offers both Wayland idle protocols
+  # clip that ffmpeg makes, as a holder of an idle inhibitor (and on X11 as
+  # a film that keeps the screen awake); KWin's virtual backend, which
+  # offers both Wayland idle protocols
   sway mpv ffmpeg kwin-wayland
   # page tests drive the program through WebKitWebDriver
   webkit2gtk-driver
-  # a film that keeps the screen awake: mpv plays a clip ffmpeg makes
-  mpv ffmpeg
   # the tray's icons are tested through GTK's symbolic loader: hicolor's
   # index.theme and librsvg's pixbuf loader
   hicolor-icon-theme librsvg2-common
