@@ -177,6 +177,8 @@ void App::connect_signals() {
 
 int App::run() {
     g_set_prgname(std::string(kAppId).c_str());
+    // What notification servers show as the sender.
+    g_set_application_name(std::string(kProductName).c_str());
     open_debug_log(args_);
     for (const auto& line : environment_lines(has_autostarted_flag(args_), process_env)) emit_log(line);
     data_dir_ = claim_data_dir(app_data_dir());

@@ -1,7 +1,10 @@
 #include "core/heads_up.h"
 
 #include <memory>
+#include <string>
 #include <utility>
+
+#include "base/app_info.h"
 
 namespace calmora {
 
@@ -23,7 +26,12 @@ HeadsUp::HeadsUp(GApplication* app, std::function<void()> open_main) : app_(app)
 void HeadsUp::send() {
     if (!g_application_get_dbus_connection(app_)) return;
     g_autoptr(GNotification) notification = g_notification_new("A break is due in a minute");
+    g_autoptr(GIcon) icon = g_themed_icon_new(std::string(kAppId).c_str());
+    g_notification_set_icon(notification, icon);
     g_notification_set_default_action(notification, "app.show-main");
+    // Some servers (xfce4-notifyd, dunst) close the banner on a click
+    // without invoking its default action: a button of its own opens Calmora.
+    g_notification_add_button(notification, "Open", "app.show-main");
     g_application_send_notification(app_, kId, notification);
     out_ = true;
 }

@@ -132,6 +132,11 @@ TEST_F(Tray, TheIconFollowsTheTimerAndItsMenuDoesWhatItSays) {
     again.signal(SIGTERM);
     EXPECT_EQ(again.wait(), 0);
     EXPECT_EQ(heads_ups(), 1u);
+    // Named and drawn as the program, with a button that opens it.
+    const auto calls = notifications_.call(kNotifications, "org.freedesktop.DBus.Mock.GetCalls");
+    EXPECT_NE(calls.find("'Notify', [<'Calmora'>"), std::string::npos) << calls;
+    EXPECT_NE(calls.find("'Open'"), std::string::npos) << calls;
+    EXPECT_NE(calls.find("com.calmora.app"), std::string::npos) << calls;
 }
 
 // The timer runs the stored settings without any page: here no window
