@@ -26,6 +26,15 @@ export function idleMinutes(idleSecs) {
   return Math.max(1, Math.round(idleSecs / 60));
 }
 
+// The longest session and idle threshold a field takes, in minutes.
+const MAX_ACTIVE_MIN = 180;
+const MAX_IDLE_MIN = 60;
+
+// Whether a field's number is above what it can be: it is saved as the most.
+export function overLimit(text, max) {
+  return Number.parseInt(text, 10) > max;
+}
+
 export function settingsOverlay({ file, invoke, log, doc = document }) {
   const $ = (id) => doc.getElementById(id);
   const overlay = $("settings-overlay");
@@ -41,6 +50,17 @@ export function settingsOverlay({ file, invoke, log, doc = document }) {
   };
   const dialog = modal(overlay, doc);
   let opening = null;
+
+  // A number above the limit says so as it is typed, rather than turning
+  // into the limit without a word when the overlay closes.
+  const limits = [
+    [fields.active, $("active-limit"), MAX_ACTIVE_MIN],
+    [fields.idle, $("idle-limit"), MAX_IDLE_MIN],
+  ];
+  const sayLimits = () => {
+    for (const [field, note, max] of limits) note.hidden = !overLimit(field.value, max);
+  };
+  for (const [field] of limits) field.addEventListener("input", sayLimits);
 
   async function loginEntryExists() {
     try {
@@ -69,6 +89,7 @@ export function settingsOverlay({ file, invoke, log, doc = document }) {
     fields.autostart.checked = values.autostart;
     fields.background.checked = values.background;
     fields.telemetry.checked = values.telemetry;
+    sayLimits();
     fields.countHeld.checked = values.countHeld;
     fields.holdBreaks.checked = values.holdBreaks;
     fields.headsUp.checked = values.headsUp;
@@ -80,8 +101,8 @@ export function settingsOverlay({ file, invoke, log, doc = document }) {
   async function save() {
     if (!file.isOpen || !opening) return;
     const { defaults } = opening;
-    const activeMin = fieldMinutes(fields.active.value, defaults.activeMin, 180);
-    const idleMin = fieldMinutes(fields.idle.value, idleMinutes(defaults.idleSecs), 60);
+    const activeMin = fieldMinutes(fields.active.value, defaults.activeMin, MAX_ACTIVE_MIN);
+    const idleMin = fieldMinutes(fields.idle.value, idleMinutes(defaults.idleSecs), MAX_IDLE_MIN);
     if (activeMin !== opening.activeMin) {
       await file.set("activeMin", activeMin);
     }

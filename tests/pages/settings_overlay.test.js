@@ -102,6 +102,32 @@ describe("opening", () => {
   });
 });
 
+// A number above a field's limit says so as it is typed; it is saved as the limit.
+describe("limits", () => {
+  test.each([
+    ["active", "active-limit", "240", false],
+    ["active", "active-limit", "180", true],
+    ["active", "active-limit", "1e3", true],
+    ["idle-threshold", "idle-limit", "61", false],
+    ["idle-threshold", "idle-limit", "60", true],
+  ])("%s typed %j: the limit's note hidden %s", async (id, note, typed, hidden) => {
+    const page = await openSettings();
+    expect(page.$(note).hidden).toBe(true);
+    page.$(id).value = typed;
+    page.$(id).dispatchEvent(new page.dom.window.Event("input", { bubbles: true }));
+    expect(page.$(note).hidden).toBe(hidden);
+  });
+
+  test("an overlay opened again starts without the note", async () => {
+    const page = await openSettings();
+    page.$("active").value = "500";
+    page.$("active").dispatchEvent(new page.dom.window.Event("input", { bubbles: true }));
+    await page.click("settings-close");
+    await page.click("settings-btn");
+    expect(page.$("active-limit").hidden).toBe(true);
+  });
+});
+
 describe("saving", () => {
   // Field text as typed into the real number inputs, opened on a stored 30;
   // the minutes written, or null for none. The save alone carries them to
