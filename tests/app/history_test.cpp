@@ -93,8 +93,12 @@ TEST_F(HistoryView, TodaysBarAgreesWithTheMainPageAndADayOpensFromTheKeyboard) {
     EXPECT_TRUE(eventually([&] { return bars() >= 28; }));
     driver().click(driver().find("#kind-halfYear"));
     EXPECT_TRUE(eventually([&] { return bars() == 26; }));
+    EXPECT_NE(text_of("fig-total"), "0s");
+    // The half year before: whether the log reaches into it depends on the
+    // weekday (it keeps 180 days, the half years run Monday to Sunday).
+    const auto this_half_year = text_of("period-label");
     driver().click(driver().find("#prev-btn"));
-    EXPECT_TRUE(eventually([&] { return text_of("fig-total") != "0s"; }));  // the half year before began in the log
+    EXPECT_TRUE(eventually([&] { return text_of("period-label") != this_half_year && bars() == 26; }));
 }
 
 TEST_F(HistoryView, DeletingAsksAndLeavesAnEmptyChart) {
