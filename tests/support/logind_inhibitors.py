@@ -44,7 +44,9 @@ def update(mock):
 @dbus.service.method(MAIN_IFACE, in_signature="ssss", out_signature="h")
 def Inhibit(self, what, who, why, mode):
     if not what or any(word not in WHAT for word in what.split(":")) or mode not in MODES:
-        raise dbus.exceptions.DBusException("Invalid what specification.", name="org.freedesktop.DBus.Error.InvalidArgs")
+        raise dbus.exceptions.DBusException(
+            f"Unknown inhibitor what or mode: {what} {mode}", name="org.freedesktop.DBus.Error.InvalidArgs"
+        )
     read_end, write_end = os.pipe()
     inhibitor = (what, who, why, mode, dbus.UInt32(1000), dbus.UInt32(123456))
     mockobject.inhibitors.append(inhibitor)
