@@ -113,6 +113,9 @@ TEST_F(WindowFaults, KilledBeforeTheBreakTheBreakWindowStillOpens) {
     CalmoraProcess* calmora = nullptr;
     const pid_t windows = launched_with_main_window(calmora);
     ASSERT_NE(windows, 0);
+    // A slow start may have used up the five idle seconds: the break is due
+    // five seconds after this input, not before the kill.
+    ASSERT_TRUE(move_pointer(30, 30));
     kill(windows, SIGKILL);
     ASSERT_TRUE(calmora->logs("break started — opening break window"));
     EXPECT_TRUE(wait_for_window("Calmora — break"));

@@ -96,9 +96,11 @@ TEST_F(WindowLinkTest, AProcessThatEndsBadlyOrGoesSilentIsReplacedByTheNextWindo
     } cases[] = {
         {"crashed", {}, "3", std::chrono::seconds(10),
          {"window process: exited with status 3 — the timer goes on; the next window needed starts a new one"}},
-        // Silent once it has shown its window; the time allowed covers a slow start on a busy machine.
-        {"silent", {"silent"}, "", std::chrono::seconds(2),
-         {"window process: no answer for 2000 ms — ending it",
+        // Silent once it has shown its window; the time allowed covers the
+        // stand-in's start on a busy machine (Python took over 2 s beside
+        // two sanitizer builds), which the pings already wait for.
+        {"silent", {"silent"}, "", std::chrono::seconds(5),
+         {"window process: no answer for 5000 ms — ending it",
           "window process: killed by signal 9 — the timer goes on; the next window needed starts a new one"}},
     };
     for (const auto& c : cases) {
