@@ -35,8 +35,8 @@
 #include "idle/do_not_disturb_watch.h"
 #include "idle/full_screen_watch.h"
 #include "idle/inhibit_watch.h"
-#include "idle/toplevel_full_screen_watch.h"
 #include "idle/lock_watch.h"
+#include "idle/toplevel_full_screen_watch.h"
 #include "tray/tray_icon.h"
 
 namespace calmora {

@@ -30,6 +30,8 @@ void set_hold_breaks(SharedTimer& timer, bool enabled);
 
 // Whether a notification comes a minute before a session runs out.
 void set_heads_up(SharedTimer& timer, bool enabled);
+
+// Whether time an application keeps the screen awake counts as screen time.
 void set_count_held(SharedTimer& timer, bool enabled);
 
 // Holds the break window and the heads-up until the wall-clock second

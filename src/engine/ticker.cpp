@@ -45,7 +45,9 @@ void say_sleep(const SleepSeen& seen, uint64_t threshold) {
 // A break begins when the sleep did, or at the last input: the break's
 // counter already holds the seconds since then.
 std::optional<int64_t> phase_began(const SleepSeen& sleep, const Snapshot& snap, int64_t now) {
-    const auto ago = [now](uint64_t secs) { return sat_sub(now, static_cast<int64_t>(std::min<uint64_t>(secs, INT64_MAX))); };
+    const auto ago = [now](uint64_t secs) {
+        return sat_sub(now, static_cast<int64_t>(std::min<uint64_t>(secs, INT64_MAX)));
+    };
     if (sleep.away) return ago(sleep.slept);
     if (logical_phase(snap) == LogicalPhase::Break) return ago(snap.break_elapsed);
     return std::nullopt;

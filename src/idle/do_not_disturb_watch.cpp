@@ -94,44 +94,36 @@ void read_dunst(State& s) {
     tell_hold(s);
 }
 
-void on_properties_changed(GDBusProxy*, GVariant*, GStrv, gpointer data) { read_server(*static_cast<State*>(data)); }
-
-void on_owner_changed(GObject*, GParamSpec*, gpointer data) { read_server(*static_cast<State*>(data)); }
-
-void on_dunst_changed(GDBusProxy*, GVariant*, GStrv, gpointer data) { read_dunst(*static_cast<State*>(data)); }
-
-void on_dunst_owner_changed(GObject*, GParamSpec*, gpointer data) { read_dunst(*static_cast<State*>(data)); }
-
-void on_server_proxy(GObject*, GAsyncResult* result, gpointer data) {
-    g_autoptr(GError) error = nullptr;
-    GDBusProxy* proxy = g_dbus_proxy_new_finish(result, &error);
-    if (!proxy) {
-        if (!g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
-            logf("hold: the notification server cannot be followed — {}", escape_outside_text(error->message));
-        }
-        return;
-    }
-    auto& s = *static_cast<State*>(data);
-    s.server.reset(proxy);
-    g_signal_connect(proxy, "g-properties-changed", G_CALLBACK(on_properties_changed), &s);
-    g_signal_connect(proxy, "notify::g-name-owner", G_CALLBACK(on_owner_changed), &s);
-    read_server(s);
+template <void (*Read)(State&)>
+void on_properties_changed(GDBusProxy*, GVariant*, GStrv, gpointer data) {
+    Read(*static_cast<State*>(data));
 }
 
-void on_dunst_proxy(GObject*, GAsyncResult* result, gpointer data) {
+template <void (*Read)(State&)>
+void on_owner_changed(GObject*, GParamSpec*, gpointer data) {
+    Read(*static_cast<State*>(data));
+}
+
+constexpr char kServerFollowed[] = "the notification server";
+constexpr char kDunstFollowed[] = "dunst's pause";
+
+// A proxy for one of the server's interfaces, kept in `Proxy` and read by
+// `Read` whenever its properties or the server change.
+template <GObjectPtr<GDBusProxy> State::*Proxy, void (*Read)(State&), const char* What>
+void on_proxy(GObject*, GAsyncResult* result, gpointer data) {
     g_autoptr(GError) error = nullptr;
     GDBusProxy* proxy = g_dbus_proxy_new_finish(result, &error);
     if (!proxy) {
         if (!g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
-            logf("hold: dunst's pause cannot be followed — {}", escape_outside_text(error->message));
+            logf("hold: {} cannot be followed — {}", What, escape_outside_text(error->message));
         }
         return;
     }
     auto& s = *static_cast<State*>(data);
-    s.dunst.reset(proxy);
-    g_signal_connect(proxy, "g-properties-changed", G_CALLBACK(on_dunst_changed), &s);
-    g_signal_connect(proxy, "notify::g-name-owner", G_CALLBACK(on_dunst_owner_changed), &s);
-    read_dunst(s);
+    (s.*Proxy).reset(proxy);
+    g_signal_connect(proxy, "g-properties-changed", G_CALLBACK(on_properties_changed<Read>), &s);
+    g_signal_connect(proxy, "notify::g-name-owner", G_CALLBACK(on_owner_changed<Read>), &s);
+    Read(s);
 }
 
 }  // namespace
@@ -155,10 +147,12 @@ DoNotDisturbWatch::DoNotDisturbWatch(std::shared_ptr<BreakHold> hold) : state_(s
     // Never started for this: a desktop without a notification server has none.
     const auto flags =
         static_cast<GDBusProxyFlags>(G_DBUS_PROXY_FLAGS_DO_NOT_AUTO_START | G_DBUS_PROXY_FLAGS_DO_NOT_CONNECT_SIGNALS);
-    g_dbus_proxy_new(bus, flags, nullptr, kServer, kServerPath, kServer, s.cancel.get(), on_server_proxy, &s);
+    g_dbus_proxy_new(bus, flags, nullptr, kServer, kServerPath, kServer, s.cancel.get(),
+                     on_proxy<&State::server, read_server, kServerFollowed>, &s);
     // The proxy loads `paused` each time a server takes the name and follows
     // PropertiesChanged for dunst's interface.
-    g_dbus_proxy_new(bus, flags, nullptr, kServer, kServerPath, kDunst, s.cancel.get(), on_dunst_proxy, &s);
+    g_dbus_proxy_new(bus, flags, nullptr, kServer, kServerPath, kDunst, s.cancel.get(),
+                     on_proxy<&State::dunst, read_dunst, kDunstFollowed>, &s);
 }
 
 DoNotDisturbWatch::~DoNotDisturbWatch() {
