@@ -7,6 +7,8 @@ packages=(
   # build
   build-essential cmake pkg-config
   libgtk-3-dev libwebkit2gtk-4.1-dev libsqlite3-dev
+  # the break window as an overlay layer on wlroots compositors and KDE
+  libgtk-layer-shell-dev
   libx11-dev libxss-dev libxcb1-dev libxcb-sync-dev
   libwayland-dev wayland-protocols libwayland-bin
   # org_kde_kwin_idle's protocol file, for compositors without ext-idle-notify
@@ -27,6 +29,9 @@ packages=(
   # a film that keeps the screen awake); KWin's virtual backend, which
   # offers both Wayland idle protocols
   sway mpv ffmpeg kwin-wayland
+  # where the break window shows, from the compositors' own screenshots:
+  # grim on sway, GNOME Shell headless (it takes its own)
+  grim gnome-shell
   # page tests drive the program through WebKitWebDriver
   webkit2gtk-driver
   # the tray's icons are tested through GTK's symbolic loader: hicolor's

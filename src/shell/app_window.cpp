@@ -2,6 +2,7 @@
 
 #include "base/log.h"
 #include "shell/drawn_show.h"
+#include "shell/overlay_layer.h"
 
 namespace calmora {
 
@@ -62,6 +63,7 @@ GtkWindow* create_app_window(const WindowConfig& config, WebViews& views, Window
     gtk_window_set_resizable(window, config.resizable);
     if (config.min_width > 0) set_min_size(window, config.min_width, config.min_height);
     gtk_window_set_keep_above(window, config.keep_above);
+    if (config.overlay) lift_into_overlay(window);
     paint_background(GTK_WIDGET(window));
     keep_string(window, kLabel, config.label);
     keep_string(window, kPage, config.page);

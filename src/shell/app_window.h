@@ -20,6 +20,7 @@ struct WindowConfig {
     int min_height = 0;
     bool resizable = true;
     bool keep_above = false;
+    bool overlay = false;  // above every window where the compositor offers layers
     bool shown = true;
 };
 

@@ -13,6 +13,7 @@
 #include "base/enum_named.h"
 #include "base/main_thread.h"
 #include "link/messages.h"
+#include "shell/display_choice.h"
 #include "shell/display_loss.h"
 #include "shell/main_window.h"
 #include "shell/program_windows.h"
@@ -222,6 +223,8 @@ int run_window_process(UniqueFd channel, bool automation) {
     // The desktop matches windows to the launcher "com.calmora.app.desktop"
     // by this name (and the class: WM_CLASS on X11).
     g_set_prgname(std::string(kAppId).c_str());
+    const DisplayChoice display = choose_display(look_at_display());
+    if (display.force_x11) gdk_set_allowed_backends("x11");
     if (!gtk_init_check(nullptr, nullptr)) {
         emit_log("window process: no display to open windows on — ending");
         return 1;
@@ -233,6 +236,7 @@ int run_window_process(UniqueFd channel, bool automation) {
     watch_display_loss(+[](void*) { _exit(1); }, nullptr);
     {
         CoreLink link(std::move(channel), automation, loop);
+        emit_log(display.line);
         g_main_loop_run(loop);
     }
     return 0;

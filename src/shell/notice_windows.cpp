@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "shell/monitor_choice.h"
+#include "shell/overlay_layer.h"
 #include "link/window_pages.h"
 #include "shell/window_actions.h"
 
@@ -31,6 +32,7 @@ std::optional<Area> shown_area(GtkWindow* window) {
 }  // namespace
 
 void centre_where_the_person_is(GtkWindow* notice, GtkWindow* main) {
+    if (in_overlay(notice)) return;  // the compositor centres it on the output in use
     GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(notice));
     const auto areas = work_areas(display);
     int width = 0, height = 0;
@@ -47,6 +49,7 @@ GtkWindow* alert_window(WebViews& views, WindowRegistry& windows) {
                                   .height = 680,
                                   .resizable = false,
                                   .keep_above = true,
+                                  .overlay = true,
                                   .shown = false},
                                  views, windows, "break window created");
 }
@@ -59,6 +62,7 @@ GtkWindow* unsupported_window(WebViews& views, WindowRegistry& windows) {
                                   .height = 500,
                                   .resizable = false,
                                   .keep_above = true,
+                                  .overlay = true,
                                   .shown = false},
                                  views, windows, "unsupported-system window created");
 }

@@ -48,7 +48,8 @@ std::vector<std::string> CalmoraProcess::log_without_watchers() const {
                   [](const std::string& line) {
                       return line.starts_with("sleep: ") || line.starts_with("lock: ") || line.starts_with("hold: ") ||
                              line.starts_with("held: ") ||
-                             line.starts_with("window process: ") || line.starts_with("tray: ");
+                             line.starts_with("window process: ") || line.starts_with("windows: ") ||
+                             line.starts_with("tray: ");
                   });
     return lines;
 }

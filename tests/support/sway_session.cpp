@@ -49,6 +49,10 @@ std::optional<std::string> SwaySession::message(const std::vector<std::string>& 
     return output_of(argv);
 }
 
+bool SwaySession::screenshot(const std::string& file) const {
+    return run_command({"env", "WAYLAND_DISPLAY=" + wayland_display_, "grim", file}) == 0;
+}
+
 bool SwaySession::move_pointer() {
     pointer_step_ = -pointer_step_;
     // "--": a step of -1 is no option of swaymsg's.

@@ -24,6 +24,8 @@ public:
 
     // Runs `swaymsg ARGS...` against this sway; its output, if it succeeded.
     std::optional<std::string> message(const std::vector<std::string>& args) const;
+    // Saves the output as PNG (grim, through wlr-screencopy).
+    bool screenshot(const std::string& file) const;
     // Moves the seat's pointer by a pixel, back and forth: real input to
     // sway, which resets its idle timers.
     bool move_pointer();

@@ -1,0 +1,104 @@
+#include "support/gnome_shell_session.h"
+
+#include <cstdlib>
+#include <stdexcept>
+
+namespace calmora::test {
+
+namespace {
+
+constexpr auto kShellStarts = std::chrono::seconds(30);
+constexpr int kShellAnswersMs = 10000;
+constexpr const char* kMutterXDisplayLine = "Using public X11 display ";
+
+std::optional<std::string> find_in_runtime_dir(const std::string& dir, std::string_view prefix) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
+        if (entry.path().filename().string().starts_with(prefix)) return entry.path().string();
+    }
+    return std::nullopt;
+}
+
+// ":N" from Mutter's line "Using public X11 display :N, (using :M for managed services)".
+std::optional<std::string> x_display_in(const std::string& log) {
+    const auto at = log.find(kMutterXDisplayLine);
+    if (at == std::string::npos) return std::nullopt;
+    const auto from = at + std::string_view(kMutterXDisplayLine).size();
+    const auto end = log.find(',', from);
+    if (end == std::string::npos) return std::nullopt;
+    return log.substr(from, end - from);
+}
+
+}  // namespace
+
+GnomeShellSession::GnomeShellSession() : home_(std::nullopt) {
+    logind_.emplace(system_bus_.address(), "logind", "org.freedesktop.login1");
+    const char* session_bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (!session_bus) throw std::runtime_error("GNOME Shell needs the test's session bus");
+    auto argv = home_.command_prefix({std::string("DBUS_SESSION_BUS_ADDRESS=") + session_bus,
+                                      "DBUS_SYSTEM_BUS_ADDRESS=" + system_bus_.address(), "GSETTINGS_BACKEND=memory"});
+    argv.insert(argv.end(), {"gnome-shell", "--headless", "--wayland", "--virtual-monitor",
+                             std::to_string(kWidth) + "x" + std::to_string(kHeight)});
+    const UniqueFd log = home_.open_log();
+    shell_.emplace(argv, ChildIo{.stdout_fd = log.get(), .stderr_fd = log.get()});
+
+    g_autoptr(GError) error = nullptr;
+    bus_.reset(g_dbus_connection_new_for_address_sync(session_bus,
+                                                      static_cast<GDBusConnectionFlags>(
+                                                          G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+                                                      nullptr, nullptr, &error));
+    // The Shell takes screenshots only for the desktop's own screenshot tool.
+    const bool named = bus_ && call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                    "RequestName", g_variant_new("(su)", "org.gnome.Screenshot", 4u));
+    const auto wayland = named ? wait_for_socket(home_.runtime_dir(), "wayland-", kShellStarts) : std::nullopt;
+    const bool started = wayland && eventually(
+                                        [&] {
+                                            const auto x = x_display_in(home_.log());
+                                            const auto auth =
+                                                find_in_runtime_dir(home_.runtime_dir(), ".mutter-Xwaylandauth.");
+                                            if (!x || !auth) return false;
+                                            x_display_ = *x;
+                                            x_authority_ = *auth;
+                                            return name_appears(session_bus, "org.gnome.Shell.Screenshot");
+                                        },
+                                        kShellStarts, std::chrono::milliseconds(100));
+    if (!started) throw std::runtime_error("GNOME Shell did not start:\n" + home_.log());
+    wayland_display_ = *wayland;
+}
+
+GnomeShellSession::Reply GnomeShellSession::call(const char* name, const char* path, const char* iface,
+                                                 const char* method, GVariant* args) const {
+    return Reply(g_dbus_connection_call_sync(bus_.get(), name, path, iface, method, args, nullptr,
+                                             G_DBUS_CALL_FLAGS_NONE, kShellAnswersMs, nullptr, nullptr));
+}
+
+bool GnomeShellSession::screenshot(const std::filesystem::path& file) const {
+    const auto reply = call("org.gnome.Shell.Screenshot", "/org/gnome/Shell/Screenshot", "org.gnome.Shell.Screenshot",
+                            "Screenshot", g_variant_new("(bbs)", FALSE, FALSE, file.c_str()));
+    gboolean taken = FALSE;
+    const gchar* saved = nullptr;
+    if (reply) g_variant_get(reply.get(), "(b&s)", &taken, &saved);
+    return taken;
+}
+
+bool GnomeShellSession::press_key(unsigned keysym) {
+    constexpr const char* kService = "org.gnome.Mutter.RemoteDesktop";
+    if (remote_desktop_.empty()) {
+        const auto reply = call(kService, "/org/gnome/Mutter/RemoteDesktop", kService, "CreateSession", nullptr);
+        if (!reply) return false;
+        const gchar* path = nullptr;
+        g_variant_get(reply.get(), "(&o)", &path);
+        remote_desktop_ = path;
+        if (!call(kService, remote_desktop_.c_str(), "org.gnome.Mutter.RemoteDesktop.Session", "Start", nullptr))
+            return false;
+    }
+    for (const gboolean down : {gboolean{TRUE}, gboolean{FALSE}}) {
+        if (!call(kService, remote_desktop_.c_str(), "org.gnome.Mutter.RemoteDesktop.Session", "NotifyKeyboardKeysym",
+                  g_variant_new("(ub)", keysym, down)))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace calmora::test
