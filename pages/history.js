@@ -59,6 +59,7 @@ function showFigures(p, { before, now }) {
   const figures = periodFigures(now, days, sameDays, sameDays.length);
   $("fig-total").textContent = duration(figures.total);
   $("fig-average").textContent = duration(figures.average);
+  $("fig-breaks").textContent = duration(figures.breaks);
   // The log keeps 180 days: the half year before this one is mostly gone,
   // so the half year shows its busiest week, and which, instead of a change.
   if (p.kind === "halfYear") {

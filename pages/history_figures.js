@@ -13,7 +13,8 @@ export function periodFigures(totals, days, previousTotals, previousDays) {
   const average = days > 0 ? total / days : 0;
   const previousAverage = previousDays > 0 ? sum(previousTotals.map(screenSecs)) / previousDays : 0;
   const change = previousAverage > 0 ? (average - previousAverage) / previousAverage : null;
-  return { total, average, change };
+  const breaks = sum(totals.map((day) => day.breakSecs));
+  return { total, average, change, breaks };
 }
 
 // A gap between two rows longer than this was time away from the program.

@@ -11,12 +11,13 @@ const totals = (activeSecs, overtimeSecs, breakSecs = 0, activeSessions = 0) => 
 
 describe("period figures", () => {
   test.each([
-    ["two days against a quieter week", [totals(3600, 600), totals(1800, 0)], 2, [totals(3600, 0)], 7, 3000, 3000 / (3600 / 7) - 1],
-    ["a history that begins now", [totals(600, 0)], 1, [], 0, 600, null],
-    ["an empty history", [], 0, [], 0, 0, null],
-  ])("%s", (_, current, days, previous, previousDays, average, change) => {
+    ["two days against a quieter week", [totals(3600, 600, 900), totals(1800, 0, 300)], 2, [totals(3600, 0)], 7, 3000, 3000 / (3600 / 7) - 1, 1200],
+    ["a history that begins now", [totals(600, 0)], 1, [], 0, 600, null, 0],
+    ["an empty history", [], 0, [], 0, 0, null, 0],
+  ])("%s", (_, current, days, previous, previousDays, average, change, breaks) => {
     const figures = periodFigures(current, days, previous, previousDays);
     expect(figures.average).toBeCloseTo(average);
+    expect(figures.breaks).toBe(breaks);
     if (change === null) expect(figures.change).toBeNull();
     else expect(figures.change).toBeCloseTo(change);
   });
