@@ -46,6 +46,8 @@ packages=(
   python3-dbusmock gsettings-desktop-schemas
   # dunst's pause is its Do Not Disturb: the real dunst, paused by dunstctl
   dunst
+  # the heads-up's button clicked on a real xfce4-notifyd's banner
+  xfce4-notifyd
   # bench/app_bench.sh walks the process tree with ps
   procps
   # WebKit aborts without Mesa's software renderer

@@ -15,4 +15,5 @@ virtual X server with a session bus:
 MSG
   exit 2
 fi
+bash scripts/build-launcher.sh
 exec build/calmora "$@"
