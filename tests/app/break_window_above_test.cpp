@@ -10,8 +10,8 @@
 #include <string>
 
 #include "app/app_test.h"
-#include "app/screen_picture.h"
 #include "support/gnome_shell_session.h"
+#include "support/screen_picture.h"
 #include "support/sway_session.h"
 
 namespace calmora::test {
@@ -24,7 +24,6 @@ constexpr Rgb kPageBackground{15, 20, 25};
 constexpr int kTolerance = 14;
 constexpr int kBreakWidth = 840;
 constexpr int kBreakHeight = 680;
-constexpr unsigned kEscape = 0xff1b;
 
 bool shows_window(const ScreenPicture& picture, const Rect& rect) {
     for (const auto& [x, y] : points_inside(rect))
@@ -40,13 +39,6 @@ bool red_around(const ScreenPicture& picture, const Rect& rect) {
         if (pixel.r < 120 || pixel.g > 90 || pixel.b > 90) return false;
     }
     return true;
-}
-
-// The Shell starts in its overview, the desktop shrunk to a thumbnail in
-// the middle: its edge then differs from its middle.
-bool in_overview(const ScreenPicture& picture) {
-    const int mid_y = GnomeShellSession::kHeight / 2;
-    return !near(picture.at(40, mid_y), picture.at(GnomeShellSession::kWidth / 2, mid_y), 4);
 }
 
 class BreakWindowAboveTest : public AppTest {
@@ -97,19 +89,7 @@ protected:
 
 TEST_F(BreakWindowAboveTest, OnGnomeWayland) {
     GnomeShellSession gnome;
-    // It opens the overview once started; a key then leaves it.
-    const auto shot = (desktop_.home() / "desktop.png").string();
-    const auto overview_shown = [&] {
-        const auto picture = gnome.screenshot(shot) ? ScreenPicture::load(shot) : std::nullopt;
-        return picture && in_overview(*picture);
-    };
-    ASSERT_TRUE(eventually(overview_shown, kAppears, 200ms)) << "the Shell never showed its overview";
-    const auto left = [&] {
-        if (!overview_shown()) return true;
-        gnome.press_key(kEscape);
-        return false;
-    };
-    ASSERT_TRUE(eventually(left, kAppears, 200ms)) << "the Shell stays in its overview";
+    ASSERT_TRUE(gnome.leave_overview());
     desktop_.env()
         .set("WAYLAND_DISPLAY", gnome.wayland_display())
         .set("DISPLAY", gnome.x_display())

@@ -3,12 +3,17 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "support/screen_picture.h"
+
 namespace calmora::test {
 
 namespace {
 
 constexpr auto kShellStarts = std::chrono::seconds(30);
 constexpr int kShellAnswersMs = 10000;
+constexpr const char* kRemoteDesktop = "org.gnome.Mutter.RemoteDesktop";
+constexpr const char* kRemoteDesktopSession = "org.gnome.Mutter.RemoteDesktop.Session";
+constexpr unsigned kEscape = 0xff1b;
 constexpr const char* kMutterXDisplayLine = "Using public X11 display ";
 
 std::optional<std::string> find_in_runtime_dir(const std::string& dir, std::string_view prefix) {
@@ -31,12 +36,15 @@ std::optional<std::string> x_display_in(const std::string& log) {
 
 }  // namespace
 
-GnomeShellSession::GnomeShellSession() : home_(std::nullopt) {
+GnomeShellSession::GnomeShellSession(const std::vector<std::string>& variables) : home_(std::nullopt) {
     logind_.emplace(system_bus_.address(), "logind", "org.freedesktop.login1");
     const char* session_bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
     if (!session_bus) throw std::runtime_error("GNOME Shell needs the test's session bus");
-    auto argv = home_.command_prefix({std::string("DBUS_SESSION_BUS_ADDRESS=") + session_bus,
-                                      "DBUS_SYSTEM_BUS_ADDRESS=" + system_bus_.address(), "GSETTINGS_BACKEND=memory"});
+    std::vector<std::string> environment = {std::string("DBUS_SESSION_BUS_ADDRESS=") + session_bus,
+                                            "DBUS_SYSTEM_BUS_ADDRESS=" + system_bus_.address(),
+                                            "GSETTINGS_BACKEND=memory"};
+    environment.insert(environment.end(), variables.begin(), variables.end());
+    auto argv = home_.command_prefix(environment);
     argv.insert(argv.end(), {"gnome-shell", "--headless", "--wayland", "--virtual-monitor",
                              std::to_string(kWidth) + "x" + std::to_string(kHeight)});
     const UniqueFd log = home_.open_log();
@@ -82,23 +90,61 @@ bool GnomeShellSession::screenshot(const std::filesystem::path& file) const {
     return taken;
 }
 
-bool GnomeShellSession::press_key(unsigned keysym) {
-    constexpr const char* kService = "org.gnome.Mutter.RemoteDesktop";
-    if (remote_desktop_.empty()) {
-        const auto reply = call(kService, "/org/gnome/Mutter/RemoteDesktop", kService, "CreateSession", nullptr);
-        if (!reply) return false;
-        const gchar* path = nullptr;
-        g_variant_get(reply.get(), "(&o)", &path);
-        remote_desktop_ = path;
-        if (!call(kService, remote_desktop_.c_str(), "org.gnome.Mutter.RemoteDesktop.Session", "Start", nullptr))
-            return false;
-    }
-    for (const gboolean down : {gboolean{TRUE}, gboolean{FALSE}}) {
-        if (!call(kService, remote_desktop_.c_str(), "org.gnome.Mutter.RemoteDesktop.Session", "NotifyKeyboardKeysym",
-                  g_variant_new("(ub)", keysym, down)))
-            return false;
-    }
+bool GnomeShellSession::remote_desktop_started() {
+    if (!remote_desktop_.empty()) return true;
+    const auto reply =
+        call(kRemoteDesktop, "/org/gnome/Mutter/RemoteDesktop", kRemoteDesktop, "CreateSession", nullptr);
+    if (!reply) return false;
+    const gchar* path = nullptr;
+    g_variant_get(reply.get(), "(&o)", &path);
+    if (!call(kRemoteDesktop, path, kRemoteDesktopSession, "Start", nullptr)) return false;
+    remote_desktop_ = path;
     return true;
+}
+
+bool GnomeShellSession::notify_input(const char* method, GVariant* args) const {
+    return call(kRemoteDesktop, remote_desktop_.c_str(), kRemoteDesktopSession, method, args) != nullptr;
+}
+
+bool GnomeShellSession::press_key(unsigned keysym) {
+    if (!remote_desktop_started()) return false;
+    return notify_input("NotifyKeyboardKeysym", g_variant_new("(ub)", keysym, TRUE)) &&
+           notify_input("NotifyKeyboardKeysym", g_variant_new("(ub)", keysym, FALSE));
+}
+
+bool GnomeShellSession::click(int x, int y) {
+    // Motion is relative only: into the top left corner first, where the
+    // screen's edge stops the pointer, then to the point.
+    constexpr unsigned kLeftButton = 0x110;  // BTN_LEFT
+    if (!remote_desktop_started()) return false;
+    return notify_input("NotifyPointerMotionRelative", g_variant_new("(dd)", -4.0 * kWidth, -4.0 * kHeight)) &&
+           notify_input("NotifyPointerMotionRelative", g_variant_new("(dd)", double(x), double(y))) &&
+           notify_input("NotifyPointerButton", g_variant_new("(ib)", kLeftButton, TRUE)) &&
+           notify_input("NotifyPointerButton", g_variant_new("(ib)", kLeftButton, FALSE));
+}
+
+bool GnomeShellSession::nudge_pointer() {
+    if (!remote_desktop_started()) return false;
+    return notify_input("NotifyPointerMotionRelative", g_variant_new("(dd)", 1.0, 0.0)) &&
+           notify_input("NotifyPointerMotionRelative", g_variant_new("(dd)", -1.0, 0.0));
+}
+
+bool GnomeShellSession::leave_overview() {
+    // In the overview the desktop is a thumbnail in the middle: the
+    // screen's edge then differs from its middle.
+    const auto shot = (home_.path() / "overview.png").string();
+    const auto overview_shown = [&] {
+        const auto picture = screenshot(shot) ? ScreenPicture::load(shot) : std::nullopt;
+        const int mid_y = kHeight / 2;
+        return picture && !near(picture->at(40, mid_y), picture->at(kWidth / 2, mid_y), 4);
+    };
+    const auto left = [&] {
+        if (!overview_shown()) return true;
+        press_key(kEscape);
+        return false;
+    };
+    constexpr auto kLook = std::chrono::milliseconds(200);
+    return eventually(overview_shown, kShellStarts, kLook) && eventually(left, kShellStarts, kLook);
 }
 
 }  // namespace calmora::test

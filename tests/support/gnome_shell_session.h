@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/gobject_ptr.h"
 #include "support/child_process.h"
@@ -27,9 +28,9 @@ public:
     static constexpr int kTopBar = 32;  // the work area starts below it
 
     // Throws std::runtime_error, with the Shell's log, when it has not
-    // started within a generous time-out. The Shell starts in the
-    // overview; a key leaves it for the desktop.
-    GnomeShellSession();
+    // started within a generous time-out. `variables` ("NAME=value") go
+    // into the Shell's environment.
+    explicit GnomeShellSession(const std::vector<std::string>& variables = {});
 
     const std::string& wayland_display() const { return wayland_display_; }  // absolute socket path
     const std::string& x_display() const { return x_display_; }              // XWayland's ":N"
@@ -38,10 +39,19 @@ public:
 
     // Saves the screen as PNG through the Shell's own screenshot service.
     bool screenshot(const std::filesystem::path& file) const;
-    // Presses and releases a key (an X keysym) through Mutter's remote desktop.
+    // The Shell opens its overview once started; this waits for it and
+    // leaves it for the desktop, with Escape.
+    bool leave_overview();
+    // Presses and releases a key (an X keysym), or clicks the left button
+    // at a point of the screen, through Mutter's remote desktop.
     bool press_key(unsigned keysym);
+    bool click(int x, int y);
+    // Moves the pointer by a pixel and back: the person is active.
+    bool nudge_pointer();
 
 private:
+    bool remote_desktop_started();
+    bool notify_input(const char* method, GVariant* args) const;
     struct VariantUnref {
         void operator()(GVariant* value) const { g_variant_unref(value); }
     };

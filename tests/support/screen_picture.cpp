@@ -1,4 +1,4 @@
-#include "app/screen_picture.h"
+#include "support/screen_picture.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
