@@ -37,7 +37,8 @@ function breakWindowText({ shown, postponed, dismissed, breaks }) {
 export function summaryLines(day) {
   if (day.firstStart === null) return [["Nothing logged", "—"]];
   return [
-    ["First start – last end", `${timeOfDay(day.firstStart)} – ${timeOfDay(day.lastEnd)}`],
+    // A day that ran to its midnight ends at 24:00, not at the 00:00 it began with.
+    ["First start – last end", `${timeOfDay(day.firstStart)} – ${day.lastEnd === day.dayEnd ? "24:00" : timeOfDay(day.lastEnd)}`],
     ["Screen time", duration(day.screen)],
     ["Sessions", String(day.sessions)],
     ["Breaks", `${day.breaks} · ${duration(day.breakSecs)}`],

@@ -66,6 +66,7 @@ export function dayFigures(rows, events, dayStart, dayEnd) {
   const of = (phase) => rows.filter((row) => row.phase === phase);
   return {
     segments,
+    dayEnd,
     firstStart: rows.length ? Math.max(dayStart, Math.min(...rows.map((row) => row.started))) : null,
     lastEnd: rows.length ? Math.min(dayEnd, Math.max(...rows.map((row) => row.ended))) : null,
     screen: sum([...of("active"), ...of("overtime")].map((row) => row.duration)),

@@ -3,6 +3,7 @@
 // today's bar against the main page's totals to the second, a day opened
 // with the keyboard, the other periods, and the deletion.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -12,11 +13,16 @@
 #include "app/page_test.h"
 #include "app/phase_rows.h"
 #include "app/sample_log.h"
+#include "db/phase_log.h"
 
 namespace calmora::test {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::AnyOf;
+using testing::HasSubstr;
+using testing::MatchesRegex;
+using testing::StartsWith;
 
 class HistoryView : public PageTest {
 protected:
@@ -38,12 +44,14 @@ protected:
             "const midnight = new Date(); midnight.setHours(0, 0, 0, 0);"
             "const next = new Date(midnight); next.setDate(next.getDate() + 1);"
             "const since = midnight.getTime() / 1000, until = next.getTime() / 1000;"
-            "window.calmora.invoke(" + call + ", " + args + ").then(done, (e) => done({ error: String(e) }));");
+            "window.calmora.invoke(" +
+            call + ", " + args + ").then(done, (e) => done({ error: String(e) }));");
     }
     void press(const std::string& key) {
-        driver().execute("document.activeElement.dispatchEvent(new KeyboardEvent('keydown', { key: arguments[0],"
-                         " bubbles: true }));",
-                         nlohmann::json::array({key}));
+        driver().execute(
+            "document.activeElement.dispatchEvent(new KeyboardEvent('keydown', { key: arguments[0],"
+            " bubbles: true }));",
+            nlohmann::json::array({key}));
     }
 };
 
@@ -99,6 +107,72 @@ TEST_F(HistoryView, TodaysBarAgreesWithTheMainPageAndADayOpensFromTheKeyboard) {
     const auto this_half_year = text_of("period-label");
     driver().click(driver().find("#prev-btn"));
     EXPECT_TRUE(eventually([&] { return text_of("period-label") != this_half_year && bars() == 26; }));
+}
+
+// What the history says of a generated half year, as a person reads it:
+// the week's change against the same days of the week before (the weeks
+// are alike, so none), the breaks among the figures, bars as tall as the
+// screen time with the breaks in their labels, the weekday under a month's
+// day, which week was the busiest, a day's strip drawn in its phases the
+// first time it shows, and a day whose last session ran past midnight
+// ending at 24:00.
+TEST_F(HistoryView, OnAGeneratedHalfYearItReadsTrue) {
+    const int64_t night_day = local_midnight(15);
+    {
+        auto log = PhaseLog::open(database().string());
+        ASSERT_TRUE(log && log->log_phase("active", local_midnight(14) - 600, local_midnight(14) + 1200));
+    }
+    ASSERT_TRUE(main_page_loaded());
+    ASSERT_TRUE(open_history());
+    EXPECT_THAT(text_of("fig-change"), AnyOf("+0%", "−0%"));
+    EXPECT_EQ(text_of("fig-breaks").find("–"), std::string::npos);
+    const std::string today_label = driver().execute(
+        "return document.querySelector('.bar[tabindex=\"0\"]')"
+        ".getAttribute('aria-label');");
+    EXPECT_THAT(today_label, HasSubstr(": screen time 1h 30m; "));
+    EXPECT_THAT(today_label, HasSubstr(", break 20m, "));
+    EXPECT_EQ(driver().execute("return document.querySelectorAll('.bar .break').length;"), 0);
+
+    // The strip the first time a day shows: breaks where they were, in their colour.
+    driver().execute("document.querySelector('.bar[tabindex=\"0\"]').dispatchEvent(new MouseEvent('click'));");
+    ASSERT_TRUE(eventually([&] { return driver().execute("return !document.getElementById('day').hidden;") == true; }));
+    const auto strip = driver().execute(
+        "const canvas = document.querySelector('#day-strip canvas');"
+        "const at = (hours) => Array.from(canvas.getContext('2d').getImageData("
+        "  Math.floor(canvas.width * hours / 24), 0, 1, 1).data).join();"
+        "return [canvas.width, at(9.5), at(10.75)];");
+    EXPECT_GT(strip[0].get<int>(), 100);
+    EXPECT_NE(strip[1], strip[2]) << "a session and a break drawn alike";
+
+    driver().click(driver().find("#kind-month"));
+    ASSERT_TRUE(eventually([&] { return bars() >= 28; }));
+    EXPECT_THAT(driver().execute("return document.querySelector('.bar-label').textContent;").get<std::string>(),
+                MatchesRegex("[A-Z][a-z]+ 1"));
+    driver().click(driver().find("#kind-halfYear"));
+    ASSERT_TRUE(eventually([&] { return bars() == 26; }));
+    EXPECT_THAT(driver().execute("return document.getElementById('fig-change-label').textContent;").get<std::string>(),
+                StartsWith("Busiest: week of "));
+
+    // The week holding the day whose last session ran past its midnight:
+    // weeks run from Monday.
+    const std::time_t now = std::time(nullptr);
+    std::tm today{};
+    localtime_r(&now, &today);
+    const int since_monday = (today.tm_wday + 6) % 7;
+    driver().click(driver().find("#kind-week"));
+    ASSERT_TRUE(eventually([&] { return bars() == 7; }));
+    for (int week = 0; week < (15 - since_monday - 1) / 7 + 1; ++week) {
+        const auto label = text_of("period-label");
+        driver().click(driver().find("#prev-btn"));
+        ASSERT_TRUE(eventually([&] { return text_of("period-label") != label; }));
+    }
+    driver().execute(
+        "const day = new Date(arguments[0] * 1000);"
+        "document.querySelectorAll('.bar')[(day.getDay() + 6) % 7].dispatchEvent(new MouseEvent('click'));",
+        nlohmann::json::array({night_day}));
+    EXPECT_TRUE(eventually([&] {
+        return text_of("day-summary").find("First start – last end09:00 – 24:00") != std::string::npos;
+    })) << text_of("day-summary");
 }
 
 TEST_F(HistoryView, DeletingAsksAndLeavesAnEmptyChart) {

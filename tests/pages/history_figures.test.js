@@ -1,5 +1,6 @@
 import { describe, expect, test } from "vitest";
 
+import { summaryLines } from "../../pages/history_day.js";
 import { dayFigures, periodFigures } from "../../pages/history_figures.js";
 
 const totals = (activeSecs, overtimeSecs, breakSecs = 0, activeSessions = 0) => ({
@@ -68,6 +69,14 @@ describe("one day", () => {
     const day = dayFigures([row("active", -600, 1200)], [], start, end);
     expect(day.firstStart).toBe(start);
     expect(day.lastEnd).toBe(start + 1200);
+  });
+
+  test("a day whose last session runs past midnight ends at 24:00", () => {
+    const midnight = new Date(2026, 2, 24).getTime() / 1000;
+    const next = new Date(2026, 2, 25).getTime() / 1000;
+    const at = (from, to) => ({ phase: "active", started: from, ended: to, duration: to - from });
+    const day = dayFigures([at(midnight + 9 * 3600, midnight + 10 * 3600), at(next - 600, next + 1200)], [], midnight, next);
+    expect(summaryLines(day)[0]).toEqual(["First start – last end", "09:00 – 24:00"]);
   });
 
   test("a day without rows has nothing to show", () => {
