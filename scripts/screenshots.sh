@@ -3,11 +3,14 @@
 # desktop: build/screenshots/{main,main-minimum,main-help,clock-menu,settings,pause-menu,paused,widget,break,
 # overtime,update,history-week,history-day,history-month,history-half-year}.png.
 # With --readme, the ones the README shows are then copied to data/screenshots/.
+# With --gnome, the program runs on GNOME Shell (headless, on Wayland) and
+# each picture is the whole screen as the Shell shows it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${BUILD_DIR:-build}
 readme=false
 [ "${1:-}" = "--readme" ] && { readme=true; shift; }
+[ "${1:-}" = "--gnome" ] && { export CALMORA_SCREENSHOTS_ON=gnome; shift; }
 bash scripts/build.sh
 cmake --build "$build_dir" --target page_screenshots
 out=${1:-$build_dir/screenshots}

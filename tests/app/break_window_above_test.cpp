@@ -89,7 +89,7 @@ protected:
 
 TEST_F(BreakWindowAboveTest, OnGnomeWayland) {
     GnomeShellSession gnome;
-    ASSERT_TRUE(gnome.leave_overview());
+    ASSERT_TRUE(gnome.reach_desktop());
     desktop_.env()
         .set("WAYLAND_DISPLAY", gnome.wayland_display())
         .set("DISPLAY", gnome.x_display())

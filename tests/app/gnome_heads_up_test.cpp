@@ -10,27 +10,14 @@
 
 #include "app/app_test.h"
 #include "support/gnome_shell_session.h"
-#include "support/screen_picture.h"
 
 namespace calmora::test {
 namespace {
 
 using namespace std::chrono_literals;
 
-// Where GNOME draws a banner: at the top, in the middle.
-constexpr int kBannerX = GnomeShellSession::kWidth / 2;
-constexpr int kBannerY = 70;
-
 class GnomeHeadsUpTest : public AppTest {
 protected:
-    // Whether a banner covers the top of the empty desktop.
-    bool banner_shown(const GnomeShellSession& gnome) const {
-        const auto shot = (desktop_.home() / "top.png").string();
-        const auto picture = gnome.screenshot(shot) ? ScreenPicture::load(shot) : std::nullopt;
-        return picture &&
-               !near(picture->at(kBannerX, kBannerY), picture->at(kBannerX, GnomeShellSession::kHeight / 2), 4);
-    }
-
     // A launcher as the package or the run command installs one.
     std::filesystem::path launcher_dir() const {
         const auto data = desktop_.home() / "launcher";
@@ -43,9 +30,7 @@ protected:
 
 TEST_F(GnomeHeadsUpTest, AClickOnTheBannerOpensTheMainWindow) {
     GnomeShellSession gnome({"XDG_DATA_DIRS=" + launcher_dir().string() + ":/usr/local/share:/usr/share"});
-    ASSERT_TRUE(gnome.leave_overview());
-    // The Shell's own banners of its start stay while nobody is active.
-    ASSERT_TRUE(eventually([&] { return gnome.nudge_pointer() && !banner_shown(gnome); }, kAppears, 500ms));
+    ASSERT_TRUE(gnome.reach_desktop());
     desktop_.env()
         .set("WAYLAND_DISPLAY", gnome.wayland_display())
         .set("DISPLAY", gnome.x_display())
@@ -59,8 +44,8 @@ TEST_F(GnomeHeadsUpTest, AClickOnTheBannerOpensTheMainWindow) {
     ASSERT_FALSE(shown_window("Calmora"));
     ASSERT_TRUE(calmora.logs("heads-up: a break is due in a minute", 90s));
 
-    ASSERT_TRUE(eventually([&] { return banner_shown(gnome); }, kAppears, 200ms));
-    ASSERT_TRUE(gnome.click(kBannerX, kBannerY));
+    ASSERT_TRUE(eventually([&] { return gnome.banner_shown(); }, kAppears, 200ms));
+    ASSERT_TRUE(gnome.click(GnomeShellSession::kWidth / 2, GnomeShellSession::kBannerY));
     EXPECT_TRUE(wait_for_window("Calmora"));
     calmora.signal(SIGTERM);
     EXPECT_EQ(calmora.wait(), 0);

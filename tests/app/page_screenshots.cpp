@@ -2,7 +2,9 @@
 // main page, a help bubble, the settings overlay, the pause, the widget view, the break
 // window in a break and in overtime, the update notice and the history.
 // scripts/screenshots.sh builds and runs this; the pictures
-// go to $CALMORA_SCREENSHOTS.
+// go to $CALMORA_SCREENSHOTS. With CALMORA_SCREENSHOTS_ON=gnome the program
+// runs on GNOME Shell (headless, on Wayland) instead, and each picture is
+// the whole screen as the Shell shows it.
 
 #include <gtest/gtest.h>
 
@@ -11,12 +13,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <string_view>
 #include <thread>
 
 #include "app/desktop_windows.h"
 #include "app/page_test.h"
 #include "app/sample_log.h"
 #include "support/child_process.h"
+#include "support/gnome_shell_session.h"
 #include "support/loopback_server.h"
 
 namespace calmora::test {
@@ -31,6 +36,9 @@ protected:
         if (!dir) GTEST_SKIP() << "set CALMORA_SCREENSHOTS to the folder for the pictures";
         out_ = dir;
         std::filesystem::create_directories(out_);
+        if (const char* on = std::getenv("CALMORA_SCREENSHOTS_ON"); on && std::string_view(on) == "gnome") {
+            ASSERT_NO_FATAL_FAILURE(start_gnome());
+        }
         store_settings(settings());
         PageTest::SetUp();
         ASSERT_TRUE(main_page_loaded());
@@ -55,10 +63,21 @@ protected:
         driver().switch_to_window(found);
     }
 
+    void start_gnome() {
+        gnome_.emplace();
+        ASSERT_TRUE(gnome_->reach_desktop());
+        desktop_.env()
+            .set("WAYLAND_DISPLAY", gnome_->wayland_display())
+            .set("DISPLAY", gnome_->x_display())
+            .set("XAUTHORITY", gnome_->x_authority())
+            .set("XDG_RUNTIME_DIR", desktop_.home().string());
+    }
+
     void shoot(const std::string& name) {
         // Transitions (ring, bubbles) end within half a second.
         std::this_thread::sleep_for(std::chrono::milliseconds(600));
-        driver().save_screenshot(out_ / (name + ".png"));
+        if (gnome_) EXPECT_TRUE(gnome_->screenshot(out_ / (name + ".png")));
+        else driver().save_screenshot(out_ / (name + ".png"));
     }
     // Puts the real pointer over the middle of the element, so :hover applies.
     void hover(const std::string& selector) {
@@ -68,7 +87,8 @@ protected:
             "const r = document.querySelector(arguments[0]).getBoundingClientRect();"
             "return [Math.round(r.x + r.width / 2), Math.round(r.y + r.height / 2)];",
             json::array({selector}));
-        ASSERT_TRUE(move_pointer(window->x + box[0].get<int>(), window->y + box[1].get<int>()));
+        const int x = window->x + box[0].get<int>(), y = window->y + box[1].get<int>();
+        ASSERT_TRUE(gnome_ ? gnome_->point_at(x, y) : move_pointer(x, y));
     }
 
     // The smallest window with the widest texts a day can show.
@@ -96,12 +116,17 @@ protected:
         ASSERT_EQ(run_command({"xdotool", "mousemove", std::to_string(window->x + clock[0].get<int>()),
                                std::to_string(window->y + clock[1].get<int>()), "click", "3"}),
                   0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(600));
-        EXPECT_EQ(run_command({CALMORA_DESKTOP_SHOT, (out_ / "clock-menu.png").string()}), 0);
+        if (gnome_) {
+            shoot("clock-menu");
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(600));
+            EXPECT_EQ(run_command({CALMORA_DESKTOP_SHOT, (out_ / "clock-menu.png").string()}), 0);
+        }
         ASSERT_TRUE(type_keys(*window, {"Escape"}));
     }
 
     std::filesystem::path out_;
+    std::optional<GnomeShellSession> gnome_;
 };
 
 TEST_F(Screenshots, OfThePages) {
@@ -128,8 +153,8 @@ TEST_F(Screenshots, OfThePages) {
     shoot("paused");
     driver().click(driver().find("#resume-btn"));  // the break window below needs the reminders
     driver().click(driver().find("#widget-btn"));
-    ASSERT_TRUE(eventually([&] { return shown_window("Calmora") && shown_window("Calmora")->width == 300; },
-                           kAppears, kLookAgain));
+    ASSERT_TRUE(eventually([&] { return shown_window("Calmora") && shown_window("Calmora")->width == 300; }, kAppears,
+                           kLookAgain));
     hover("#widget-total");
     shoot("widget");
 
@@ -178,6 +203,7 @@ protected:
     // The window as the screen shows it: the driver's own pictures of this
     // page do not come.
     void shoot_screen(const std::string& name) {
+        if (gnome_) return shoot(name);
         std::this_thread::sleep_for(std::chrono::milliseconds(600));
         const auto window = shown_window("Calmora");
         ASSERT_TRUE(window);
@@ -188,8 +214,8 @@ protected:
     }
     void show(const std::string& button, int bars) {
         driver().execute("document.querySelector(arguments[0]).click();", json::array({button}));
-        ASSERT_TRUE(eventually(
-            [&] { return driver().execute("return document.querySelectorAll('.bar').length;") == bars; }));
+        ASSERT_TRUE(
+            eventually([&] { return driver().execute("return document.querySelectorAll('.bar').length;") == bars; }));
     }
 };
 
@@ -225,8 +251,9 @@ protected:
 
 TEST_F(UpdateScreenshot, OfTheUpdateNotice) {
     ASSERT_TRUE(move_pointer(0, 0));
-    ASSERT_TRUE(eventually([&] { return driver().execute("return !document.getElementById('update-overlay').hidden;") == true; },
-                           kAppears, kLookAgain));
+    ASSERT_TRUE(eventually(
+        [&] { return driver().execute("return !document.getElementById('update-overlay').hidden;") == true; }, kAppears,
+        kLookAgain));
     shoot("update");
 }
 

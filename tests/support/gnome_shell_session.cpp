@@ -112,14 +112,17 @@ bool GnomeShellSession::press_key(unsigned keysym) {
            notify_input("NotifyKeyboardKeysym", g_variant_new("(ub)", keysym, FALSE));
 }
 
-bool GnomeShellSession::click(int x, int y) {
+bool GnomeShellSession::point_at(int x, int y) {
     // Motion is relative only: into the top left corner first, where the
     // screen's edge stops the pointer, then to the point.
-    constexpr unsigned kLeftButton = 0x110;  // BTN_LEFT
     if (!remote_desktop_started()) return false;
     return notify_input("NotifyPointerMotionRelative", g_variant_new("(dd)", -4.0 * kWidth, -4.0 * kHeight)) &&
-           notify_input("NotifyPointerMotionRelative", g_variant_new("(dd)", double(x), double(y))) &&
-           notify_input("NotifyPointerButton", g_variant_new("(ib)", kLeftButton, TRUE)) &&
+           notify_input("NotifyPointerMotionRelative", g_variant_new("(dd)", double(x), double(y)));
+}
+
+bool GnomeShellSession::click(int x, int y) {
+    constexpr unsigned kLeftButton = 0x110;  // BTN_LEFT
+    return point_at(x, y) && notify_input("NotifyPointerButton", g_variant_new("(ib)", kLeftButton, TRUE)) &&
            notify_input("NotifyPointerButton", g_variant_new("(ib)", kLeftButton, FALSE));
 }
 
@@ -129,14 +132,22 @@ bool GnomeShellSession::nudge_pointer() {
            notify_input("NotifyPointerMotionRelative", g_variant_new("(dd)", -1.0, 0.0));
 }
 
-bool GnomeShellSession::leave_overview() {
+std::optional<ScreenPicture> GnomeShellSession::picture() const {
+    const auto shot = (home_.path() / "screen.png").string();
+    return screenshot(shot) ? ScreenPicture::load(shot) : std::nullopt;
+}
+
+bool GnomeShellSession::banner_shown() const {
+    const auto screen = picture();
+    return screen && !near(screen->at(kWidth / 2, kBannerY), screen->at(kWidth / 2, kHeight / 2), 4);
+}
+
+bool GnomeShellSession::reach_desktop() {
     // In the overview the desktop is a thumbnail in the middle: the
     // screen's edge then differs from its middle.
-    const auto shot = (home_.path() / "overview.png").string();
     const auto overview_shown = [&] {
-        const auto picture = screenshot(shot) ? ScreenPicture::load(shot) : std::nullopt;
-        const int mid_y = kHeight / 2;
-        return picture && !near(picture->at(40, mid_y), picture->at(kWidth / 2, mid_y), 4);
+        const auto screen = picture();
+        return screen && !near(screen->at(40, kHeight / 2), screen->at(kWidth / 2, kHeight / 2), 4);
     };
     const auto left = [&] {
         if (!overview_shown()) return true;
@@ -144,7 +155,8 @@ bool GnomeShellSession::leave_overview() {
         return false;
     };
     constexpr auto kLook = std::chrono::milliseconds(200);
-    return eventually(overview_shown, kShellStarts, kLook) && eventually(left, kShellStarts, kLook);
+    return eventually(overview_shown, kShellStarts, kLook) && eventually(left, kShellStarts, kLook) &&
+           eventually([&] { return nudge_pointer() && !banner_shown(); }, kShellStarts, kLook);
 }
 
 }  // namespace calmora::test

@@ -17,6 +17,7 @@
 #include "support/child_process.h"
 #include "support/compositor_home.h"
 #include "support/dbus_mock.h"
+#include "support/screen_picture.h"
 #include "support/session_bus.h"
 
 namespace calmora::test {
@@ -25,7 +26,8 @@ class GnomeShellSession {
 public:
     static constexpr int kWidth = 1280;
     static constexpr int kHeight = 800;
-    static constexpr int kTopBar = 32;  // the work area starts below it
+    static constexpr int kTopBar = 32;   // the work area starts below it
+    static constexpr int kBannerY = 70;  // a notification's banner, in the middle of the top
 
     // Throws std::runtime_error, with the Shell's log, when it has not
     // started within a generous time-out. `variables` ("NAME=value") go
@@ -39,17 +41,23 @@ public:
 
     // Saves the screen as PNG through the Shell's own screenshot service.
     bool screenshot(const std::filesystem::path& file) const;
-    // The Shell opens its overview once started; this waits for it and
-    // leaves it for the desktop, with Escape.
-    bool leave_overview();
-    // Presses and releases a key (an X keysym), or clicks the left button
-    // at a point of the screen, through Mutter's remote desktop.
+    // The Shell opens its overview once started, and its banners of the
+    // start stay while nobody is active: this waits for the overview,
+    // leaves it with Escape and moves the pointer until the banners have gone.
+    bool reach_desktop();
+    // Whether a banner covers the top of the empty desktop.
+    bool banner_shown() const;
+    // Presses and releases a key (an X keysym), clicks the left button at a
+    // point of the screen or moves the pointer there, through Mutter's
+    // remote desktop: input, as a person's.
     bool press_key(unsigned keysym);
     bool click(int x, int y);
+    bool point_at(int x, int y);
     // Moves the pointer by a pixel and back: the person is active.
     bool nudge_pointer();
 
 private:
+    std::optional<ScreenPicture> picture() const;
     bool remote_desktop_started();
     bool notify_input(const char* method, GVariant* args) const;
     struct VariantUnref {
