@@ -19,8 +19,8 @@ const settings = settingsOverlay({ file, invoke, log });
 const update = updateCheck({ file, invoke, log });
 const pause = pauseControl({ invoke, render: (snap) => render(snap), log });
 let installedVersion = "";
-let lastPhase = null;
-let finishedScreenTime = 0;
+let statsAsked = false; // a reading of today's totals is under way
+let statsFailing = false; // said once, not at every tick
 let pinned = false;
 let ringOffset = null; // nothing drawn yet
 
@@ -47,7 +47,6 @@ function render(snap) {
   show($("idle"), `Idle ${clock(snap.idleSecs)}`);
   const phase = displayedPhase(snap);
   if (document.body.dataset.phase !== phase) document.body.dataset.phase = phase;
-  let live = 0;
   let offset = 0;
   if (phase === "active") {
     const elapsed = snap.activeSecs - snap.remaining;
@@ -55,14 +54,12 @@ function render(snap) {
     show($("time"), clock(elapsed));
     const progress = snap.activeSecs > 0 ? elapsed / snap.activeSecs : 0;
     offset = CIRCUMFERENCE * (1 - progress);
-    live = Math.max(0, elapsed);
   } else if (phase === "break") {
     show($("phase"), "Break");
     show($("time"), clock(snap.breakElapsed));
   } else {
     show($("phase"), "Overtime");
     show($("time"), clock(snap.overtime));
-    live = snap.overtime;
   }
   if (offset !== ringOffset) {
     // A change of less than a pixel looks the same animated or not; drawing
@@ -73,11 +70,7 @@ function render(snap) {
     ringOffset = offset;
     ring.style.strokeDashoffset = String(offset);
   }
-  show($("widget-total-val"), duration(finishedScreenTime + live));
-  if (phase !== lastPhase) {
-    lastPhase = phase;
-    refreshStats();
-  }
+  refreshStats();
 }
 
 function localMidnightSecs() {
@@ -86,18 +79,28 @@ function localMidnightSecs() {
   return Math.floor(midnight.getTime() / 1000);
 }
 
+// The core counts today's totals with the phase in progress, for the
+// totals and the widget alike; a tick that comes while it is still asked
+// for asks nothing more.
 async function refreshStats() {
+  if (statsAsked) return;
+  statsAsked = true;
   try {
     const stats = await invoke("get_stats", { since: localMidnightSecs() });
-    finishedScreenTime = stats.activeSecs + stats.overtimeSecs;
-    show($("stat-total"), duration(finishedScreenTime));
+    const screenTime = duration(stats.activeSecs + stats.overtimeSecs);
+    show($("stat-total"), screenTime);
+    show($("widget-total-val"), screenTime);
     show($("stat-active"), duration(stats.activeSecs));
     show($("stat-overtime"), duration(stats.overtimeSecs));
     show($("stat-break"), duration(stats.breakSecs));
     show($("stat-sessions"), String(stats.activeSessions));
+    statsFailing = false;
   } catch (error) {
     // the last totals stay on the page
-    log(`reading today's totals failed — ${error}`);
+    if (!statsFailing) log(`reading today's totals failed — ${error}`);
+    statsFailing = true;
+  } finally {
+    statsAsked = false;
   }
 }
 

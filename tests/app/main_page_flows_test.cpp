@@ -58,20 +58,27 @@ TEST_F(BreakSoon, ClockFollowsTicksAndTotalsFollowAPhaseChange) {
     ASSERT_TRUE(main_page_loaded());
     const auto first = text_of("time");
     EXPECT_TRUE(eventually([&] { return text_of("time") != first; }, kAppears, std::chrono::milliseconds(100)));
-    // Read together: under load the first session may already be over by
-    // the time the page answers, but while it runs none is counted.
-    const auto before = driver().execute(
-        "return [document.getElementById('phase').textContent,"
-        " document.getElementById('stat-sessions').textContent];");
+    // The session in progress is in today's totals from its start, and
+    // they go on with it. Read together: under load the first session may
+    // already be over by the time the page answers.
+    const auto session = [&] {
+        return driver().execute(
+            "return ['phase', 'stat-sessions', 'stat-active', 'widget-total-val', 'stat-break']"
+            ".map((id) => document.getElementById(id).textContent);");
+    };
+    const auto before = session();
     if (before[0] != "Break") {
-        EXPECT_EQ(before[1], "0");
+        EXPECT_EQ(before[1], "1");
+        EXPECT_EQ(before[2], before[3]);  // one figure: the totals and the widget
+        EXPECT_TRUE(eventually([&] { return session()[2] != before[2]; }, kAppears, std::chrono::milliseconds(100)));
     }
 
-    // Nobody touches this desktop: after five idle seconds the break begins
-    // and the finished session shows in today's totals.
+    // Nobody touches this desktop: after five idle seconds the break begins;
+    // the finished session stays counted, and the break in progress counts.
     EXPECT_TRUE(becomes("phase", "Break"));
     EXPECT_TRUE(becomes("stat-sessions", "1"));
     EXPECT_NE(text_of("stat-active"), "0s");
+    EXPECT_TRUE(eventually([&] { return text_of("stat-break") != "0s"; }, kAppears, std::chrono::milliseconds(100)));
     EXPECT_EQ(driver().execute("return document.body.dataset.phase;"), "break");
 }
 
