@@ -1,6 +1,6 @@
 // The main page: renders every snapshot, keeps today's totals and runs the
 // start-up sequence.
-import { clock, duration, displayedPhase, limitContextMenu, showText as show } from "./format.js";
+import { clock, duration, displayedPhase, limitContextMenu, pauseEndText, showText as show } from "./format.js";
 import { wrapTab } from "./focus.js";
 import { hideHistory, installHistory, showHistory } from "./history.js";
 import { settingsFile } from "./settings_file.js";
@@ -38,8 +38,16 @@ function renderStopped() {
   ring.style.strokeDashoffset = String(CIRCUMFERENCE);
 }
 
+// After "+10 min" in the break window: until when the reminder waits.
+function showPostponed(until) {
+  const note = $("postpone-note");
+  note.hidden = until == null;
+  if (until != null) show(note, `Break postponed until ${pauseEndText(until)}`);
+}
+
 function render(snap) {
   pause.show(snap.pausedUntil);
+  showPostponed(snap.postponedUntil);
   if (snap.halted) {
     renderStopped();
     return;
