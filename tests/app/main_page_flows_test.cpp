@@ -219,6 +219,50 @@ TEST_F(SecondRun, TheLongestTotalsFitAtTheSmallestAndTheUsualSize) {
     }
 }
 
+// At the smallest size, the note of a pause (and one of a postponed break
+// under it) takes its room from the ring: the footer stays in the window,
+// and nothing lies over anything else.
+TEST_F(SecondRun, TheNotesUnderTheTimerLeaveTheFooterInTheSmallestWindow) {
+    ASSERT_TRUE(main_page_loaded());
+    const auto window = wait_for_window("Calmora");
+    ASSERT_TRUE(window);
+    ASSERT_EQ(run_command({"xdotool", "windowsize", window->id, "400", "460"}), 0);
+    ASSERT_TRUE(
+        eventually([&] { return driver().execute("return [innerWidth, innerHeight];") == json::array({400, 460}); }));
+    driver().click(driver().find("#pause-btn"));
+    driver().click(driver().find("[data-length='hour']"));
+    ASSERT_TRUE(eventually([&] { return driver().execute("return document.body.dataset.paused;") == "true"; }));
+    // Shown and measured in one go: the next tick hides a note the core does not know.
+    constexpr const char* kMisplaced = R"(
+        if (arguments[0]) {
+            const note = document.getElementById('postpone-note');
+            note.textContent = 'Break postponed until 14:32';
+            note.hidden = false;
+        }
+        const box = (id) => document.getElementById(id).getBoundingClientRect();
+        const misplaced = [];
+        const view = { left: 0, top: 0, right: innerWidth, bottom: innerHeight };
+        const inside = (id, outer) => {
+            const r = box(id);
+            if (r.left < outer.left || r.right > outer.right || r.top < outer.top || r.bottom > outer.bottom)
+                misplaced.push(`${id} outside`);
+        };
+        const above = (upper, lower) => {
+            if (box(upper).bottom > box(lower).top + 0.5) misplaced.push(`${upper} over ${lower}`);
+        };
+        for (const id of ['ring-progress', 'pause-text', 'resume-btn', 'idle', 'version']) inside(id, view);
+        const notes = ['pause-note', ...(arguments[0] ? ['postpone-note'] : [])];
+        for (const id of notes) inside(id, view);
+        above('ring-progress', notes[0]);
+        notes.slice(1).forEach((id, i) => above(notes[i], id));
+        above(notes.at(-1), 'stat-total');
+        above('stat-total', 'idle');
+        return misplaced;)";
+    EXPECT_EQ(driver().execute(kMisplaced, json::array({false})), json::array());
+    // A break postponed while paused: its note, as the page shows it, under the pause's.
+    EXPECT_EQ(driver().execute(kMisplaced, json::array({true})), json::array());
+}
+
 // A button's tip shows under a resting pointer, drawn by the page rather
 // than as a native tooltip window, and goes when a dialog opens over it.
 TEST_F(SecondRun, AButtonsTipGoesWhenTheOverlayOpensOverIt) {
