@@ -6,6 +6,7 @@ import { hideHistory, installHistory, showHistory } from "./history.js";
 import { settingsFile } from "./settings_file.js";
 import { log, logFailure } from "./page_log.js";
 import { pauseControl } from "./pause.js";
+import { forgetPointerOnVisibility } from "./pointer_away.js";
 import { settingsOverlay } from "./settings_overlay.js";
 import { dragByTitleBar } from "./title_bar.js";
 import { updateCheck } from "./update_check.js";
@@ -189,6 +190,7 @@ function installHandlers() {
   installHistory(() => setHistoryView(false));
   wrapTab();
   dragByTitleBar(invoke);
+  forgetPointerOnVisibility();
 }
 
 // A guarded step never stops the start-up sequence; its failure is logged.

@@ -263,6 +263,35 @@ TEST_F(SecondRun, TheNotesUnderTheTimerLeaveTheFooterInTheSmallestWindow) {
     EXPECT_EQ(driver().execute(kMisplaced, json::array({true})), json::array());
 }
 
+// The ✕ under the pointer hides the window; shown again from the tray with
+// the pointer elsewhere, the ✕ is not lit and its tip does not show.
+TEST_F(SecondRun, TheCloseButtonIsNotLitWhenTheTrayBringsTheWindowBack) {
+    ASSERT_TRUE(main_page_loaded());
+    TrayHost panel(std::getenv("DBUS_SESSION_BUS_ADDRESS"));
+    ASSERT_TRUE(eventually([&] { return panel.item().has_value(); }, kAppears, std::chrono::milliseconds(100)));
+    const auto window = wait_for_window("Calmora");
+    ASSERT_TRUE(window);
+    const json close = driver().execute(
+        "const r = document.getElementById('close-btn').getBoundingClientRect();"
+        "return [Math.round(r.x + r.width / 2), Math.round(r.y + r.height / 2)];");
+    ASSERT_TRUE(move_pointer(window->x + close[0].get<int>(), window->y + close[1].get<int>()));
+    const auto lit = [&] {
+        return driver().execute(
+            "const close = document.getElementById('close-btn');"
+            "return [getComputedStyle(close, '::after').opacity === '1',"
+            " getComputedStyle(close).backgroundColor !== 'rgba(0, 0, 0, 0)'];");
+    };
+    ASSERT_TRUE(eventually([&] { return lit() == json::array({true, true}); }, kAppears, kLookAgain));
+
+    ASSERT_EQ(run_command({"xdotool", "click", "1"}), 0);
+    ASSERT_TRUE(wait_until_hidden("Calmora"));
+    ASSERT_TRUE(move_pointer(0, 0));
+    panel.activate();
+    ASSERT_TRUE(wait_for_window("Calmora"));
+    ASSERT_TRUE(eventually([&] { return driver().execute("return document.visibilityState;") == "visible"; }));
+    EXPECT_EQ(lit(), json::array({false, false}));
+}
+
 // A button's tip shows under a resting pointer, drawn by the page rather
 // than as a native tooltip window, and goes when a dialog opens over it.
 TEST_F(SecondRun, AButtonsTipGoesWhenTheOverlayOpensOverIt) {

@@ -253,6 +253,19 @@ describe("rendering", () => {
 });
 
 describe("title bar, keyboard and pointer", () => {
+  test("hidden or shown again, the page forgets the pointer until it moves over the page", async () => {
+    const page = await loadMainPage();
+    const { Event, MouseEvent } = page.dom.window;
+    expect(page.doc.body.dataset.pointer).toBeUndefined();
+    for (const state of ["hidden", "visible"]) {
+      page.doc.dispatchEvent(new MouseEvent("mousemove", { bubbles: true }));
+      page.doc.dispatchEvent(new Event("visibilitychange"));
+      expect(page.doc.body.dataset.pointer, state).toBe("away");
+    }
+    page.$("close-btn").dispatchEvent(new MouseEvent("mousemove", { bubbles: true }));
+    expect(page.doc.body.dataset.pointer).toBeUndefined();
+  });
+
   test("the history takes the timer's place in the grown window, and coming back reads the totals again", async () => {
     const page = await loadMainPage();
     await page.click("history-btn");
