@@ -238,8 +238,13 @@ TEST_F(WholeDay, SessionsOvertimeSnoozeDismissAndBreaksEndUpInTheLogAndTheTotals
     ASSERT_NE(started_up, 0);
     EXPECT_TRUE(wait_for_window(kMainTitle));
     EXPECT_EQ(text_of("phase"), "Active");
-    EXPECT_EQ(text_of("stat-sessions"), "0");
-    EXPECT_EQ(text_of("stat-active"), "0s");
+    // Nothing is stored yet: the session in progress since start-up is all of today's totals.
+    EXPECT_EQ(text_of("stat-sessions"), "1");
+    EXPECT_EQ(text_of("stat-overtime"), "0s");
+    EXPECT_EQ(text_of("stat-break"), "0s");
+    const auto active = text_of("stat-active");
+    ASSERT_TRUE(active.ends_with("s")) << active;
+    EXPECT_LE(std::stoll(active), wall_seconds() - launched_) << active;
 
     // The session runs out while the person works on: overtime, and the
     // break window.
