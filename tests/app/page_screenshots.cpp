@@ -93,7 +93,7 @@ protected:
         ASSERT_EQ(run_command({"xdotool", "windowsize", window->id, "400", "460"}), 0);
         ASSERT_TRUE(eventually([&] { return shown_window("Calmora") && shown_window("Calmora")->height == 460; },
                                kAppears, kLookAgain));
-        ASSERT_TRUE(move_pointer(0, 0));  // off the cards, which the smaller window brings under it
+        hover(".titlebar-title");  // off the cards, which the smaller window brings under it
         shoot("paused-minimum");
         ASSERT_EQ(run_command({"xdotool", "windowsize", window->id, "460", "600"}), 0);
     }
