@@ -1,11 +1,12 @@
 // The main page: renders every snapshot, keeps today's totals and runs the
 // start-up sequence.
-import { clock, duration, displayedPhase, limitContextMenu, showText as show } from "./format.js";
+import { clock, duration, displayedPhase, limitContextMenu, pauseEndText, showText as show } from "./format.js";
 import { wrapTab } from "./focus.js";
 import { hideHistory, installHistory, showHistory } from "./history.js";
 import { settingsFile } from "./settings_file.js";
 import { log, logFailure } from "./page_log.js";
 import { pauseControl } from "./pause.js";
+import { forgetPointerOnVisibility } from "./pointer_away.js";
 import { settingsOverlay } from "./settings_overlay.js";
 import { dragByTitleBar } from "./title_bar.js";
 import { updateCheck } from "./update_check.js";
@@ -19,8 +20,8 @@ const settings = settingsOverlay({ file, invoke, log });
 const update = updateCheck({ file, invoke, log });
 const pause = pauseControl({ invoke, render: (snap) => render(snap), log });
 let installedVersion = "";
-let lastPhase = null;
-let finishedScreenTime = 0;
+let statsAsked = false; // a reading of today's totals is under way
+let statsFailing = false; // said once, not at every tick
 let pinned = false;
 let ringOffset = null; // nothing drawn yet
 
@@ -38,8 +39,16 @@ function renderStopped() {
   ring.style.strokeDashoffset = String(CIRCUMFERENCE);
 }
 
+// After "+10 min" in the break window: until when the reminder waits.
+function showPostponed(until) {
+  const note = $("postpone-note");
+  note.hidden = until == null;
+  if (until != null) show(note, `Break postponed until ${pauseEndText(until)}`);
+}
+
 function render(snap) {
   pause.show(snap.pausedUntil);
+  showPostponed(snap.postponedUntil);
   if (snap.halted) {
     renderStopped();
     return;
@@ -47,7 +56,6 @@ function render(snap) {
   show($("idle"), `Idle ${clock(snap.idleSecs)}`);
   const phase = displayedPhase(snap);
   if (document.body.dataset.phase !== phase) document.body.dataset.phase = phase;
-  let live = 0;
   let offset = 0;
   if (phase === "active") {
     const elapsed = snap.activeSecs - snap.remaining;
@@ -55,14 +63,12 @@ function render(snap) {
     show($("time"), clock(elapsed));
     const progress = snap.activeSecs > 0 ? elapsed / snap.activeSecs : 0;
     offset = CIRCUMFERENCE * (1 - progress);
-    live = Math.max(0, elapsed);
   } else if (phase === "break") {
     show($("phase"), "Break");
     show($("time"), clock(snap.breakElapsed));
   } else {
     show($("phase"), "Overtime");
     show($("time"), clock(snap.overtime));
-    live = snap.overtime;
   }
   if (offset !== ringOffset) {
     // A change of less than a pixel looks the same animated or not; drawing
@@ -73,11 +79,7 @@ function render(snap) {
     ringOffset = offset;
     ring.style.strokeDashoffset = String(offset);
   }
-  show($("widget-total-val"), duration(finishedScreenTime + live));
-  if (phase !== lastPhase) {
-    lastPhase = phase;
-    refreshStats();
-  }
+  refreshStats();
 }
 
 function localMidnightSecs() {
@@ -86,18 +88,28 @@ function localMidnightSecs() {
   return Math.floor(midnight.getTime() / 1000);
 }
 
+// The core counts today's totals with the phase in progress, for the
+// totals and the widget alike; a tick that comes while it is still asked
+// for asks nothing more.
 async function refreshStats() {
+  if (statsAsked) return;
+  statsAsked = true;
   try {
     const stats = await invoke("get_stats", { since: localMidnightSecs() });
-    finishedScreenTime = stats.activeSecs + stats.overtimeSecs;
-    show($("stat-total"), duration(finishedScreenTime));
+    const screenTime = duration(stats.activeSecs + stats.overtimeSecs);
+    show($("stat-total"), screenTime);
+    show($("widget-total-val"), screenTime);
     show($("stat-active"), duration(stats.activeSecs));
     show($("stat-overtime"), duration(stats.overtimeSecs));
     show($("stat-break"), duration(stats.breakSecs));
     show($("stat-sessions"), String(stats.activeSessions));
+    statsFailing = false;
   } catch (error) {
     // the last totals stay on the page
-    log(`reading today's totals failed — ${error}`);
+    if (!statsFailing) log(`reading today's totals failed — ${error}`);
+    statsFailing = true;
+  } finally {
+    statsAsked = false;
   }
 }
 
@@ -178,6 +190,7 @@ function installHandlers() {
   installHistory(() => setHistoryView(false));
   wrapTab();
   dragByTitleBar(invoke);
+  forgetPointerOnVisibility();
 }
 
 // A guarded step never stops the start-up sequence; its failure is logged.

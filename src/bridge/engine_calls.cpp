@@ -45,8 +45,22 @@ CallReply resume_reminders(const CallArgs&, CallContext& ctx, std::string_view) 
     return reply::resolved(calmora::get_state(ctx.timer).to_json());
 }
 
+namespace {
+
+// None once the exit flush has written it: its row holds it then.
+std::optional<PhaseInProgress> phase_in_progress(const CallContext& ctx) {
+    if (!ctx.phases) return std::nullopt;
+    std::lock_guard lock(ctx.phases->mutex);
+    if (ctx.phases->closed) return std::nullopt;
+    return ctx.phases->current;
+}
+
+}  // namespace
+
+// Today's totals, `since` being the page's midnight, with the phase in progress.
 CallReply get_stats(const CallArgs& args, CallContext& ctx, std::string_view) {
-    auto stats = calmora::get_stats(ctx.stats, args.at<int64_t>(0));
+    const auto running = phase_in_progress(ctx);
+    auto stats = get_todays_stats(ctx.stats, args.at<int64_t>(0), running, now_unix());
     if (!stats) return reply::failure(stats.error());
     return reply::resolved(stats->to_json());
 }

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -18,6 +19,7 @@
 #include "bridge/settings_store.h"
 #include "bridge/timer_settings.h"
 #include "db/stats.h"
+#include "engine/phase_queue.h"
 #include "engine/timer_state.h"
 #include "link/window_pages.h"
 
@@ -35,6 +37,8 @@ struct CallContext {
     SettingsStores& stores;
     std::string website;     // the one site the URL opener opens, the one the pages link to
     TimerSettings timer_settings;  // as the timer runs them
+    // The phase in progress, for today's totals; none before the timer runs.
+    std::shared_ptr<PhaseQueue> phases = nullptr;
 };
 
 // A call answered at once.

@@ -235,6 +235,7 @@ void App::open_windows() {
 void App::setup() {
     phases_ = std::make_shared<PhaseQueue>();
     phases_->current = {LogicalPhase::Active, now_unix(), std::nullopt};
+    calls_->phases = phases_;
     open_stats_db();
     calls_->timer_settings = start_timer_from_settings(*timer_, *stores_);
     restore_kept_pause(*timer_, *stores_, now_unix());

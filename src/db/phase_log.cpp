@@ -21,7 +21,10 @@ constexpr const char* kPrune = "DELETE FROM phases WHERE ended < ?1";
 constexpr const char* kPruneEvents = "DELETE FROM break_window_events WHERE at < ?1";
 constexpr const char* kTotals =
     "SELECT phase, COALESCE(SUM(duration), 0), COUNT(*)\n"
-    "FROM phases WHERE started >= ?1 GROUP BY phase";
+    "FROM phases WHERE started >= ?1 AND id IS NOT ?2 GROUP BY phase";
+constexpr const char* kLastBefore =
+    "SELECT phase, started, ended FROM phases WHERE started < ?1 AND id IS NOT ?2\n"
+    "ORDER BY started DESC, id DESC LIMIT 1";
 
 // Another process's write lock is waited out only briefly: no thread that
 // keeps time or answers the pages may stall on it, and the phase writer
@@ -30,6 +33,11 @@ constexpr int kBusyTimeoutMs = 250;
 
 // Phase names are the program's own few words; SQLite takes text lengths as int.
 constexpr std::size_t kMaxPhaseNameBytes = 64;
+
+bool bind_since_except(sqlite3_stmt* s, int64_t since, std::optional<int64_t> except) {
+    return sqlite3_bind_int64(s, 1, since) == SQLITE_OK &&
+           (except ? sqlite3_bind_int64(s, 2, *except) : sqlite3_bind_null(s, 2)) == SQLITE_OK;
+}
 
 }  // namespace
 
@@ -148,11 +156,11 @@ uint64_t PhaseLog::prune_before(int64_t cutoff) {
     return pruned;
 }
 
-std::expected<Stats, std::string> PhaseLog::totals_since(int64_t since) {
+std::expected<Stats, std::string> PhaseLog::totals_since(int64_t since, std::optional<int64_t> except) {
     auto stmt = prepare(kTotals);
     if (!stmt) return std::unexpected(stmt.error());
     sqlite3_stmt* s = stmt->get();
-    if (sqlite3_bind_int64(s, 1, since) != SQLITE_OK) return std::unexpected(error_text());
+    if (!bind_since_except(s, since, except)) return std::unexpected(error_text());
     Stats totals;
     int rc;
     while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
@@ -166,6 +174,25 @@ std::expected<Stats, std::string> PhaseLog::totals_since(int64_t since) {
     }
     if (rc != SQLITE_DONE) return std::unexpected(error_text());
     return totals;
+}
+
+std::expected<std::optional<PhaseSpan>, std::string> PhaseLog::last_started_before(int64_t since,
+                                                                                   std::optional<int64_t> except) {
+    auto stmt = prepare(kLastBefore);
+    if (!stmt) return std::unexpected(stmt.error());
+    sqlite3_stmt* s = stmt->get();
+    if (!bind_since_except(s, since, except)) return std::unexpected(error_text());
+    const int rc = sqlite3_step(s);
+    if (rc == SQLITE_DONE) return std::nullopt;
+    if (rc != SQLITE_ROW) return std::unexpected(error_text());
+    if (sqlite3_column_type(s, 0) != SQLITE_TEXT || sqlite3_column_type(s, 1) != SQLITE_INTEGER ||
+        sqlite3_column_type(s, 2) != SQLITE_INTEGER) {
+        return std::unexpected("unexpected column type in phase row");
+    }
+    const auto phase = logical_phase_named({reinterpret_cast<const char*>(sqlite3_column_text(s, 0)),
+                                            static_cast<size_t>(sqlite3_column_bytes(s, 0))});
+    if (!phase) return std::nullopt;
+    return PhaseSpan{*phase, sqlite3_column_int64(s, 1), sqlite3_column_int64(s, 2)};
 }
 
 }  // namespace calmora

@@ -4,9 +4,11 @@
 
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "db/phase_span.h"
 #include "db/sqlite_handles.h"
 
 namespace calmora {
@@ -20,6 +22,7 @@ struct Stats {
 
     // Adds a sum and a count of rows of one phase name; other names count nowhere.
     void add(std::string_view name, int64_t secs, int64_t rows);
+    void add(LogicalPhase phase, int64_t secs, int64_t rows);
     // The members in the fixed order the pages rely on.
     std::string to_json() const;
     bool operator==(const Stats&) const = default;
@@ -51,8 +54,14 @@ public:
     // before it; the phase rows deleted, 0 after a (logged) failure.
     uint64_t prune_before(int64_t cutoff);
 
-    // Sums the rows that started at or after `since`, per phase name.
-    std::expected<Stats, std::string> totals_since(int64_t since);
+    // Sums the rows that started at or after `since`, per phase name; the
+    // row `except` (a phase still in progress) is left out.
+    std::expected<Stats, std::string> totals_since(int64_t since, std::optional<int64_t> except = std::nullopt);
+
+    // The last row that started before `since`, but for `except`: the one
+    // that may run on past it. None when there is none or its name is unknown.
+    std::expected<std::optional<PhaseSpan>, std::string> last_started_before(int64_t since,
+                                                                             std::optional<int64_t> except);
 
     // For the other queries of the log (db/history.h).
     std::expected<StatementPtr, std::string> prepare(const char* sql);

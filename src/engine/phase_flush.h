@@ -27,9 +27,9 @@ void flush_before_sleep(PhaseQueue& phases, const std::expected<std::filesystem:
                         int64_t now, std::chrono::milliseconds patience = std::chrono::milliseconds(1500));
 
 // Awake again, with the phase still in progress: its row written before the
-// sleep is taken back, as today's totals hold finished phases only and the
-// pages add the one in progress themselves. A row that cannot be taken back
-// stays, and the row that ends the phase moves its end.
+// sleep is taken back, as today's totals count the phase in progress as
+// such. A row that cannot be taken back stays, and the row that ends the
+// phase moves its end.
 void take_back_after_sleep(PhaseQueue& phases, const std::expected<std::filesystem::path, std::string>& log_path,
                            std::chrono::milliseconds patience = std::chrono::milliseconds(700));
 

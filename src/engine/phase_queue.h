@@ -12,16 +12,9 @@
 
 #include "db/break_window_event.h"
 #include "db/logical_phase.h"
+#include "db/phase_span.h"
 
 namespace calmora {
-
-struct PhaseInProgress {
-    LogicalPhase phase = LogicalPhase::Active;
-    int64_t started = 0;
-    // Its row, when written ahead of a sleep: the row that ends it moves that
-    // row's end instead of adding another.
-    std::optional<int64_t> row_id;
-};
 
 struct PhaseRow {
     LogicalPhase phase = LogicalPhase::Active;

@@ -184,9 +184,10 @@ std::optional<uint64_t> PhaseTicker::log_phase_change(LogicalPhase phase, std::o
     return rows;
 }
 
-// The pages fetch today's totals when they see a new phase, so the tick that
-// shows it waits for the finished phase's row; briefly, as a busy database
-// must not hold up the timer: that row then reaches the totals later.
+// Today's totals count the phase in progress and the stored rows, so the
+// tick that shows a new phase waits for the finished phase's row; briefly,
+// as a busy database must not hold up the timer: that row then reaches the
+// totals later.
 void PhaseTicker::wait_until_stored(uint64_t rows) {
     constexpr auto kPatience = std::chrono::milliseconds(300);
     std::unique_lock lock(phases_->mutex);

@@ -22,6 +22,7 @@ std::string Snapshot::to_json() const {
     j["onBreak"] = on_break;
     j["halted"] = halted;
     j["pausedUntil"] = paused_until ? nlohmann::ordered_json(*paused_until) : nlohmann::ordered_json(nullptr);
+    j["postponedUntil"] = postponed_until ? nlohmann::ordered_json(*postponed_until) : nlohmann::ordered_json(nullptr);
     return j.dump();
 }
 
@@ -94,9 +95,13 @@ bool sleep_away(TimerState& s, uint64_t slept) {
     return true;
 }
 
+// A postponement holds only the overtime it was chosen in; dismissed, the
+// reminder waits for the next break anyway.
 Snapshot snapshot(const TimerState& s) {
+    const bool overtime = s.phase == Phase::Break && !s.on_break;
+    const auto postponed = overtime && !s.dismissed ? s.snooze_until : std::nullopt;
     return Snapshot{s.phase,    s.remaining,     s.idle,     s.idle_secs, s.idle_threshold, s.active_secs,
-                    s.overtime, s.break_elapsed, s.on_break, s.halted,    s.paused_until};
+                    s.overtime, s.break_elapsed, s.on_break, s.halted,    s.paused_until,   postponed};
 }
 
 LogicalPhase logical_phase(const Snapshot& snap) {

@@ -54,6 +54,9 @@ struct Snapshot {
     bool on_break = false;
     bool halted = false;
     std::optional<int64_t> paused_until;
+    // In overtime, the break window's reminder is postponed until this
+    // wall-clock second ("+10 min").
+    std::optional<int64_t> postponed_until;
 
     // The members in the fixed order the pages rely on.
     std::string to_json() const;

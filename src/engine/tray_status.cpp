@@ -34,7 +34,15 @@ TrayStatus tray_status(const Snapshot& snap, int64_t now) {
     }
     if (snap.halted) status.title = "Stopped — no idle source";
     if (snap.paused_until) status.paused = "Reminders paused until " + pause_end_text(*snap.paused_until, now);
+    if (snap.postponed_until && *snap.postponed_until > now) {
+        status.postponed = "Break postponed until " + pause_end_text(*snap.postponed_until, now);
+    }
     return status;
+}
+
+std::string TrayStatus::details() const {
+    if (paused.empty() || postponed.empty()) return paused + postponed;
+    return paused + "\n" + postponed;
 }
 
 }  // namespace calmora

@@ -157,7 +157,7 @@ GVariant* StatusNotifierItem::on_property(GDBusConnection*, const char*, const c
     if (property == "Menu") return g_variant_new_object_path(self.menu_path_.c_str());
     if (property == "ToolTip") {
         return g_variant_new("(s@a(iiay)ss)", self.status_.icon_name.c_str(), no_pixmaps(),
-                             self.status_.title.c_str(), self.status_.paused.c_str());
+                             self.status_.title.c_str(), self.status_.details().c_str());
     }
     if (property.ends_with("Pixmap")) return no_pixmaps();
     return g_variant_new_string("");  // the overlay and attention icons: none

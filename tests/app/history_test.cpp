@@ -1,7 +1,7 @@
 // The history in the real program, on a generated half year of the phase
 // log: opened from the main page in its window grown for it and left again,
-// today's bar against the main page's totals to the second, a day opened
-// with the keyboard, the other periods, and the deletion.
+// today's bar against the main page's totals less the session in progress,
+// a day opened with the keyboard, the other periods, and the deletion.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -27,6 +27,7 @@ using testing::StartsWith;
 class HistoryView : public PageTest {
 protected:
     HistoryView() {
+        created_ = wall_seconds();
         std::filesystem::create_directories(desktop_.data_dir());
         EXPECT_TRUE(write_half_year(database()));
         store_settings(R"({ "autostartInitialized": true, "autostartMarkerSynced": true })");
@@ -47,6 +48,7 @@ protected:
             "window.calmora.invoke(" +
             call + ", " + args + ").then(done, (e) => done({ error: String(e) }));");
     }
+    int64_t created_ = 0;  // before the program starts
     void press(const std::string& key) {
         driver().execute(
             "document.activeElement.dispatchEvent(new KeyboardEvent('keydown', { key: arguments[0],"
@@ -85,7 +87,15 @@ TEST_F(HistoryView, TodaysBarAgreesWithTheMainPageAndADayOpensFromTheKeyboard) {
 
     const auto todays_bar = ask("'get_history_totals'", "{ bounds: [since, until] }");
     ASSERT_TRUE(todays_bar.is_array()) << todays_bar;
-    EXPECT_EQ(todays_bar[0], main_totals);
+    // The bar holds the log's rows; the main page's totals hold them and the
+    // session in progress since the program started.
+    const auto& bar = todays_bar[0];
+    EXPECT_EQ(bar["overtimeSecs"], main_totals["overtimeSecs"]);
+    EXPECT_EQ(bar["breakSecs"], main_totals["breakSecs"]);
+    EXPECT_EQ(bar["activeSessions"].get<int64_t>() + 1, main_totals["activeSessions"].get<int64_t>());
+    const int64_t running = main_totals["activeSecs"].get<int64_t>() - bar["activeSecs"].get<int64_t>();
+    EXPECT_GE(running, 0);
+    EXPECT_LE(running, wall_seconds() - created_);
 
     // The bar in the Tab order is today's: Enter opens today.
     driver().execute("document.querySelector('.bar[tabindex=\"0\"]').focus();");

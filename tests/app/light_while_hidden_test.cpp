@@ -177,6 +177,11 @@ TEST_F(ResumedMainPage, ShowsThePhaseAndTotalsAsTheyAreAndItsOverlayWorks) {
     ASSERT_TRUE(main_page_loaded());
     EXPECT_EQ(text_of("phase"), "Break");
     EXPECT_EQ(text_of("stat-sessions"), "1");
+    // The break in progress, from the last input ten seconds and more ago, is in today's totals.
+    EXPECT_TRUE(eventually([&] {
+        const auto shown = text_of("stat-break");
+        return shown.ends_with("m") || (shown.ends_with("s") && std::stoi(shown) >= 10);
+    }, kAppears, 100ms));
     const auto shown = text_of("time");
     EXPECT_TRUE(eventually([&] { return text_of("time") != shown; }, kAppears, 100ms));
 

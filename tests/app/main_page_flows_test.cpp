@@ -58,20 +58,27 @@ TEST_F(BreakSoon, ClockFollowsTicksAndTotalsFollowAPhaseChange) {
     ASSERT_TRUE(main_page_loaded());
     const auto first = text_of("time");
     EXPECT_TRUE(eventually([&] { return text_of("time") != first; }, kAppears, std::chrono::milliseconds(100)));
-    // Read together: under load the first session may already be over by
-    // the time the page answers, but while it runs none is counted.
-    const auto before = driver().execute(
-        "return [document.getElementById('phase').textContent,"
-        " document.getElementById('stat-sessions').textContent];");
+    // The session in progress is in today's totals from its start, and
+    // they go on with it. Read together: under load the first session may
+    // already be over by the time the page answers.
+    const auto session = [&] {
+        return driver().execute(
+            "return ['phase', 'stat-sessions', 'stat-active', 'widget-total-val', 'stat-break']"
+            ".map((id) => document.getElementById(id).textContent);");
+    };
+    const auto before = session();
     if (before[0] != "Break") {
-        EXPECT_EQ(before[1], "0");
+        EXPECT_EQ(before[1], "1");
+        EXPECT_EQ(before[2], before[3]);  // one figure: the totals and the widget
+        EXPECT_TRUE(eventually([&] { return session()[2] != before[2]; }, kAppears, std::chrono::milliseconds(100)));
     }
 
-    // Nobody touches this desktop: after five idle seconds the break begins
-    // and the finished session shows in today's totals.
+    // Nobody touches this desktop: after five idle seconds the break begins;
+    // the finished session stays counted, and the break in progress counts.
     EXPECT_TRUE(becomes("phase", "Break"));
     EXPECT_TRUE(becomes("stat-sessions", "1"));
     EXPECT_NE(text_of("stat-active"), "0s");
+    EXPECT_TRUE(eventually([&] { return text_of("stat-break") != "0s"; }, kAppears, std::chrono::milliseconds(100)));
     EXPECT_EQ(driver().execute("return document.body.dataset.phase;"), "break");
 }
 
@@ -210,6 +217,79 @@ TEST_F(SecondRun, TheLongestTotalsFitAtTheSmallestAndTheUsualSize) {
         }));
         EXPECT_EQ(driver().execute(kMisplaced), nlohmann::json::array());
     }
+}
+
+// At the smallest size, the note of a pause (and one of a postponed break
+// under it) takes its room from the ring: the footer stays in the window,
+// and nothing lies over anything else.
+TEST_F(SecondRun, TheNotesUnderTheTimerLeaveTheFooterInTheSmallestWindow) {
+    ASSERT_TRUE(main_page_loaded());
+    const auto window = wait_for_window("Calmora");
+    ASSERT_TRUE(window);
+    ASSERT_EQ(run_command({"xdotool", "windowsize", window->id, "400", "460"}), 0);
+    ASSERT_TRUE(
+        eventually([&] { return driver().execute("return [innerWidth, innerHeight];") == json::array({400, 460}); }));
+    driver().click(driver().find("#pause-btn"));
+    driver().click(driver().find("[data-length='hour']"));
+    ASSERT_TRUE(eventually([&] { return driver().execute("return document.body.dataset.paused;") == "true"; }));
+    // Shown and measured in one go: the next tick hides a note the core does not know.
+    constexpr const char* kMisplaced = R"(
+        if (arguments[0]) {
+            const note = document.getElementById('postpone-note');
+            note.textContent = 'Break postponed until 14:32';
+            note.hidden = false;
+        }
+        const box = (id) => document.getElementById(id).getBoundingClientRect();
+        const misplaced = [];
+        const view = { left: 0, top: 0, right: innerWidth, bottom: innerHeight };
+        const inside = (id, outer) => {
+            const r = box(id);
+            if (r.left < outer.left || r.right > outer.right || r.top < outer.top || r.bottom > outer.bottom)
+                misplaced.push(`${id} outside`);
+        };
+        const above = (upper, lower) => {
+            if (box(upper).bottom > box(lower).top + 0.5) misplaced.push(`${upper} over ${lower}`);
+        };
+        for (const id of ['ring-progress', 'pause-text', 'resume-btn', 'idle', 'version']) inside(id, view);
+        const notes = ['pause-note', ...(arguments[0] ? ['postpone-note'] : [])];
+        for (const id of notes) inside(id, view);
+        above('ring-progress', notes[0]);
+        notes.slice(1).forEach((id, i) => above(notes[i], id));
+        above(notes.at(-1), 'stat-total');
+        above('stat-total', 'idle');
+        return misplaced;)";
+    EXPECT_EQ(driver().execute(kMisplaced, json::array({false})), json::array());
+    // A break postponed while paused: its note, as the page shows it, under the pause's.
+    EXPECT_EQ(driver().execute(kMisplaced, json::array({true})), json::array());
+}
+
+// The ✕ under the pointer hides the window; shown again from the tray with
+// the pointer elsewhere, the ✕ is not lit and its tip does not show.
+TEST_F(SecondRun, TheCloseButtonIsNotLitWhenTheTrayBringsTheWindowBack) {
+    ASSERT_TRUE(main_page_loaded());
+    TrayHost panel(std::getenv("DBUS_SESSION_BUS_ADDRESS"));
+    ASSERT_TRUE(eventually([&] { return panel.item().has_value(); }, kAppears, std::chrono::milliseconds(100)));
+    const auto window = wait_for_window("Calmora");
+    ASSERT_TRUE(window);
+    const json close = driver().execute(
+        "const r = document.getElementById('close-btn').getBoundingClientRect();"
+        "return [Math.round(r.x + r.width / 2), Math.round(r.y + r.height / 2)];");
+    ASSERT_TRUE(move_pointer(window->x + close[0].get<int>(), window->y + close[1].get<int>()));
+    const auto lit = [&] {
+        return driver().execute(
+            "const close = document.getElementById('close-btn');"
+            "return [getComputedStyle(close, '::after').opacity === '1',"
+            " getComputedStyle(close).backgroundColor !== 'rgba(0, 0, 0, 0)'];");
+    };
+    ASSERT_TRUE(eventually([&] { return lit() == json::array({true, true}); }, kAppears, kLookAgain));
+
+    ASSERT_EQ(run_command({"xdotool", "click", "1"}), 0);
+    ASSERT_TRUE(wait_until_hidden("Calmora"));
+    ASSERT_TRUE(move_pointer(0, 0));
+    panel.activate();
+    ASSERT_TRUE(wait_for_window("Calmora"));
+    ASSERT_TRUE(eventually([&] { return driver().execute("return document.visibilityState;") == "visible"; }));
+    EXPECT_EQ(lit(), json::array({false, false}));
 }
 
 // A button's tip shows under a resting pointer, drawn by the page rather

@@ -106,6 +106,18 @@ protected:
         ASSERT_EQ(run_command({"xdotool", "windowsize", window->id, "460", "600"}), 0);
     }
 
+    // The pause's note at the smallest size, over the footer it leaves inside.
+    void paused_at_minimum_size() {
+        const auto window = shown_window("Calmora");
+        ASSERT_TRUE(window);
+        ASSERT_EQ(run_command({"xdotool", "windowsize", window->id, "400", "460"}), 0);
+        ASSERT_TRUE(eventually([&] { return shown_window("Calmora") && shown_window("Calmora")->height == 460; },
+                               kAppears, kLookAgain));
+        hover(".titlebar-title");  // off the cards, which the smaller window brings under it
+        shoot("paused-minimum");
+        ASSERT_EQ(run_command({"xdotool", "windowsize", window->id, "460", "600"}), 0);
+    }
+
     // The native menu is not part of the page: the whole screen is taken.
     void with_the_menu_on_the_clock() {
         const auto window = shown_window("Calmora");
@@ -151,6 +163,7 @@ TEST_F(Screenshots, OfThePages) {
     driver().click(driver().find("[data-length='hour']"));
     ASSERT_TRUE(eventually([&] { return driver().execute("return document.body.dataset.paused;") == "true"; }));
     shoot("paused");
+    paused_at_minimum_size();
     driver().click(driver().find("#resume-btn"));  // the break window below needs the reminders
     driver().click(driver().find("#widget-btn"));
     ASSERT_TRUE(eventually([&] { return shown_window("Calmora") && shown_window("Calmora")->width == 300; }, kAppears,

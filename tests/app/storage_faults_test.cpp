@@ -98,8 +98,8 @@ protected:
         {
             auto log = PhaseLog::open((data_dir / "calmora.db").string());
             ASSERT_TRUE(log.has_value());
-            const int64_t now = std::time(nullptr);
-            ASSERT_TRUE(log->log_phase("active", now - 90, now - 30).has_value());
+            written_ = std::time(nullptr);
+            ASSERT_TRUE(log->log_phase("active", written_ - 90, written_ - 30).has_value());
         }
         ASSERT_EQ(run_command({"mount", "-o", "remount,ro", mount_point.string()}), 0);
         start();
@@ -108,11 +108,17 @@ protected:
         if (!mounted_.empty()) run_command({"umount", "-l", mounted_.string()});
     }
     std::filesystem::path mounted_;
+    int64_t written_ = 0;  // the stored session ended half a minute before
 };
 
+// The stored session, and the one in progress since the program started.
 TEST_P(ReadOnlyDataFolder, TodaysTotalsStillShow) {
     ASSERT_TRUE(main_page_loaded());
-    EXPECT_EQ(call("get_stats", {{"since", 0}})["value"]["activeSecs"], 60);
+    const auto totals = call("get_stats", {{"since", 0}})["value"];
+    EXPECT_EQ(totals["activeSessions"], 2);
+    const int64_t running = totals["activeSecs"].get<int64_t>() - 60;
+    EXPECT_GE(running, 0) << totals;
+    EXPECT_LE(running, static_cast<int64_t>(std::time(nullptr)) - written_) << totals;
     const auto lines = log_messages(read_file(driver_log()));
     EXPECT_TRUE(std::ranges::any_of(lines, [](const auto& line) { return line.starts_with("stats DB open failed: "); }));
     EXPECT_NE(std::ranges::find(lines, "stats DB opened read-only — today's totals show, new phases are not stored"),

@@ -183,27 +183,36 @@ protected:
         return found;
     }
 
-    // Today's totals as the main page shows them, against the finished rows.
-    void expect_totals(const std::vector<PhaseRow>& finished) {
-        const auto sum = [&](const char* phase) {
-            return std::accumulate(finished.begin(), finished.end(), int64_t{0}, [&](int64_t total, const auto& row) {
-                return row.phase == phase ? total + row.duration : total;
-            });
-        };
-        const auto sessions = std::ranges::count(finished, std::string("active"), &PhaseRow::phase);
-        const auto active = sum("active"), overtime = sum("overtime"), rest = sum("break");
-        const std::vector<std::pair<std::string, std::string>> wanted{
-            {"stat-sessions", std::to_string(sessions)},     {"stat-active", duration_text(active)},
-            {"stat-overtime", duration_text(overtime)},      {"stat-break", duration_text(rest)},
-            {"stat-total", duration_text(active + overtime)},
+    // Today's totals as the main page shows them: the finished rows and the
+    // phase `running` since the last of them ended, up to the second the
+    // page is read.
+    void expect_totals(const std::vector<PhaseRow>& finished, const std::string& running) {
+        ASSERT_FALSE(finished.empty());
+        const auto wanted = [&] {
+            auto all = finished;
+            const int64_t now = wall_seconds();
+            all.push_back({running, finished.back().ended, now, now - finished.back().ended});
+            const auto sum = [&](const char* phase) {
+                return std::accumulate(all.begin(), all.end(), int64_t{0}, [&](int64_t total, const auto& row) {
+                    return row.phase == phase ? total + row.duration : total;
+                });
+            };
+            const auto sessions = std::ranges::count(all, std::string("active"), &PhaseRow::phase);
+            const auto active = sum("active"), overtime = sum("overtime"), rest = sum("break");
+            return std::vector<std::pair<std::string, std::string>>{
+                {"stat-sessions", std::to_string(sessions)},     {"stat-active", duration_text(active)},
+                {"stat-overtime", duration_text(overtime)},      {"stat-break", duration_text(rest)},
+                {"stat-total", duration_text(active + overtime)}, {"widget-total-val", duration_text(active + overtime)},
+            };
         };
         const auto shown = [&] {
             std::vector<std::pair<std::string, std::string>> texts;
-            for (const auto& [id, text] : wanted) texts.emplace_back(id, text_of(id));
+            for (const auto& [id, text] : wanted()) texts.emplace_back(id, text_of(id));
             return texts;
         };
-        // The page asks once per change of phase, as the finished phase ends.
-        if (eventually([&] { return shown() == wanted; }, kAppears, std::chrono::milliseconds(200))) return;
+        // The page reads them at every tick; a second may pass between the
+        // page's reading and the test's.
+        if (eventually([&] { return shown() == wanted(); }, kAppears, std::chrono::milliseconds(200))) return;
         const auto core = driver().execute_async(R"(
             const done = arguments[arguments.length - 1];
             const midnight = new Date();
@@ -211,7 +220,7 @@ protected:
             window.calmora.invoke("get_stats", { since: Math.floor(midnight.getTime() / 1000) })
                 .then(done, (error) => done({ error: String(error) }));
         )");
-        EXPECT_EQ(shown(), wanted) << "while the program now answers get_stats with " << core.dump();
+        EXPECT_EQ(shown(), wanted()) << "while the program now answers get_stats with " << core.dump();
     }
 
     int64_t launched_ = 0;
@@ -229,8 +238,13 @@ TEST_F(WholeDay, SessionsOvertimeSnoozeDismissAndBreaksEndUpInTheLogAndTheTotals
     ASSERT_NE(started_up, 0);
     EXPECT_TRUE(wait_for_window(kMainTitle));
     EXPECT_EQ(text_of("phase"), "Active");
-    EXPECT_EQ(text_of("stat-sessions"), "0");
-    EXPECT_EQ(text_of("stat-active"), "0s");
+    // Nothing is stored yet: the session in progress since start-up is all of today's totals.
+    EXPECT_EQ(text_of("stat-sessions"), "1");
+    EXPECT_EQ(text_of("stat-overtime"), "0s");
+    EXPECT_EQ(text_of("stat-break"), "0s");
+    const auto active = text_of("stat-active");
+    ASSERT_TRUE(active.ends_with("s")) << active;
+    EXPECT_LE(std::stoll(active), wall_seconds() - launched_) << active;
 
     // The session runs out while the person works on: overtime, and the
     // break window.
@@ -284,7 +298,7 @@ TEST_F(WholeDay, SessionsOvertimeSnoozeDismissAndBreaksEndUpInTheLogAndTheTotals
     EXPECT_TRUE(becomes("phase", "Break"));
     std::this_thread::sleep_for(std::chrono::seconds(2));
     EXPECT_FALSE(shown_window(kBreakTitle));
-    expect_totals(rows(2));
+    expect_totals(rows(2), "break");
 
     // The first active second starts a new session; the dismissal ended
     // with the break, so the next overtime brings the window back.
@@ -339,7 +353,7 @@ TEST_F(WholeDay, SessionsOvertimeSnoozeDismissAndBreaksEndUpInTheLogAndTheTotals
     back_to_main_page();
     EXPECT_TRUE(becomes("phase", "Active"));
     const auto finished = rows(6);
-    expect_totals(finished);
+    expect_totals(finished, "active");
 
     // Ctrl+Q ends the day; the session in progress is written on the way out.
     std::this_thread::sleep_for(std::chrono::seconds(2));

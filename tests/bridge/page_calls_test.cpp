@@ -109,7 +109,7 @@ TEST_F(CommandsTest, AcceptedCallsAndTheirAnswers) {
         std::string answer;
     } cases[] = {
         {"get_state", R"({"extra":"ignored"})",
-         R"({"phase":"active","remaining":2700,"idle":false,"idleSecs":0,"idleThreshold":180,"activeSecs":2700,"overtime":0,"breakElapsed":0,"onBreak":false,"halted":false,"pausedUntil":null})"},
+         R"({"phase":"active","remaining":2700,"idle":false,"idleSecs":0,"idleThreshold":180,"activeSecs":2700,"overtime":0,"breakElapsed":0,"onBreak":false,"halted":false,"pausedUntil":null,"postponedUntil":null})"},
         {"get_timer_settings", "{}",
          R"({"defaults":{"activeMin":45,"countHeld":true,"headsUp":true,"holdBreaks":true,"idleSecs":180},"values":{"activeMin":45,"countHeld":true,"headsUp":true,"holdBreaks":true,"idleSecs":180}})"},
         {"snooze_overtime", R"({"minutes":-5})", "null"},
@@ -160,6 +160,33 @@ TEST_F(CommandsTest, StatsErrorRejectsWithAJsonString) {
     const auto reply = call("get_stats", R"({"since":-1})");
     EXPECT_EQ(reply.kind, Kind::Rejected);
     EXPECT_EQ(reply.payload, R"("stats database unavailable")");
+}
+
+// Today's totals hold the stored rows and the phase in progress, until the
+// exit flush has written that phase as a row of its own.
+TEST_F(CommandsTest, TodaysTotalsCountThePhaseInProgressUntilItsRowIsWritten) {
+    const int64_t now = now_unix();
+    auto db = PhaseLog::open(data.file("calmora.db"));
+    ASSERT_TRUE(db.has_value()) << db.error();
+    ASSERT_TRUE(db->log_phase("active", now - 600, now - 300).has_value());
+    stats.db = std::move(*db);
+    ctx.phases = std::make_shared<PhaseQueue>();
+    ctx.phases->current = {LogicalPhase::Break, now - 300, std::nullopt};
+    const auto totals = [&] {
+        const auto reply = call("get_stats", R"({"since":)" + std::to_string(now - 3600) + "}");
+        EXPECT_EQ(reply.kind, Kind::Resolved) << reply.payload;
+        return nlohmann::json::parse(reply.payload);
+    };
+    auto answer = totals();
+    EXPECT_EQ(answer["activeSecs"], 300);
+    EXPECT_EQ(answer["activeSessions"], 1);
+    EXPECT_GE(answer["breakSecs"].get<int64_t>(), 300);
+    EXPECT_LE(answer["breakSecs"].get<int64_t>(), now_unix() - now + 300);
+
+    ctx.phases->closed = true;
+    answer = totals();
+    EXPECT_EQ(answer["breakSecs"], 0);
+    EXPECT_EQ(answer["activeSecs"], 300);
 }
 
 TEST_F(CommandsTest, LogLineWritesThePageTextUnchanged) {

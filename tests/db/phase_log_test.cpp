@@ -261,6 +261,66 @@ TEST_F(StatsTest, SumsTheWindowByStartAndExactPhaseName) {
     EXPECT_EQ(json(-5), R"({"activeSecs":5501,"overtimeSecs":300,"breakSecs":800,"activeSessions":3})");
 }
 
+// The one figure of today: what the log holds plus the part since midnight
+// of each phase it does not hold as a row that began today.
+TEST(TodaysTotals, AddTodaysPartOfEachPhaseNotStored) {
+    using enum LogicalPhase;
+    constexpr int64_t M = 1'800'000'000;  // midnight
+    const Stats stored{3000, 600, 900, 2};
+    const struct {
+        const char* what;
+        std::vector<PhaseSpan> others;
+        Stats wanted;
+    } cases[] = {
+        {"no phase running", {}, stored},
+        {"a session running", {{Active, M + 5000, M + 5600}}, {3600, 600, 900, 3}},
+        {"a session just begun", {{Active, M + 5000, M + 5000}}, stored},
+        {"overtime running", {{Overtime, M + 5000, M + 5120}}, {3000, 720, 900, 2}},
+        {"a break running", {{Break, M + 5000, M + 5300}}, {3000, 600, 1200, 2}},
+        {"a session begun before midnight: today's part, no session of today", {{Active, M - 1000, M + 250}},
+         {3250, 600, 900, 2}},
+        {"a break begun before midnight, read at midnight", {{Break, M - 50, M}}, stored},
+        {"a row that ended before midnight", {{Active, M - 900, M - 10}}, stored},
+        {"the row across midnight and overtime running",
+         {{Break, M - 600, M + 60}, {Overtime, M + 4000, M + 4030}},
+         {3000, 630, 960, 2}},
+        {"a phase that begins after now (the clock set back)", {{Active, M + 5000, M + 4000}}, stored},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(todays_totals(stored, c.others, M), c.wanted);
+    }
+}
+
+TEST_F(StatsTest, TodaysTotalsReadTheLogAcrossMidnightAndThePhaseInProgress) {
+    constexpr int64_t M = 1'800'000'000;
+    auto& db = *stats.db;
+    db.log_phase("active", M - 3000, M - 1000);  // yesterday's: left out
+    db.log_phase("break", M - 1000, M + 200);    // across midnight: its part since
+    db.log_phase("active", M + 200, M + 2900);
+    db.log_phase("overtime", M + 2900, M + 3000);
+    const auto today = [&](std::optional<PhaseInProgress> running, int64_t now) {
+        auto answer = get_todays_stats(stats, M, running, now);
+        EXPECT_TRUE(answer.has_value()) << answer.error();
+        return answer.value_or(Stats{});
+    };
+    EXPECT_EQ(today(std::nullopt, M + 3100), (Stats{2700, 100, 200, 1}));
+    EXPECT_EQ(today(PhaseInProgress{LogicalPhase::Break, M + 3000, std::nullopt}, M + 3100),
+              (Stats{2700, 100, 300, 1}));
+
+    // A session written ahead of a sleep and not taken back counts once, as
+    // in progress; so does one that began before midnight.
+    const auto ahead = db.log_phase("active", M + 3000, M + 3050);
+    ASSERT_TRUE(ahead.has_value());
+    EXPECT_EQ(today(PhaseInProgress{LogicalPhase::Active, M + 3000, *ahead}, M + 3100), (Stats{2800, 100, 200, 2}));
+    EXPECT_EQ(today(std::nullopt, M + 3100), (Stats{2750, 100, 200, 2}));
+    EXPECT_EQ(today(PhaseInProgress{LogicalPhase::Active, M - 100, std::nullopt}, M + 100), (Stats{2850, 100, 200, 2}));
+
+    // A row across midnight of a name the program does not know counts nowhere.
+    db.log_phase("nap", M - 10, M + 400);
+    EXPECT_EQ(today(std::nullopt, M + 3100), (Stats{2750, 100, 0, 2}));
+}
+
 // The rows already stored carry these names: they must read back as before.
 TEST(LogicalPhaseNames, AreTheStoredOnesBothWays) {
     const struct {

@@ -122,7 +122,7 @@ TEST_F(TickerTest, GoingAwayOpensTheWindowAndLogsTheActiveRow) {
     EXPECT_EQ(t.break_secs, 12);
     ASSERT_EQ(windows.ticks.size(), 14u);
     EXPECT_EQ(windows.ticks.back(),
-              R"({"phase":"active","remaining":2700,"idle":false,"idleSecs":0,"idleThreshold":10,"activeSecs":2700,"overtime":0,"breakElapsed":0,"onBreak":false,"halted":false,"pausedUntil":null})");
+              R"({"phase":"active","remaining":2700,"idle":false,"idleSecs":0,"idleThreshold":10,"activeSecs":2700,"overtime":0,"breakElapsed":0,"onBreak":false,"halted":false,"pausedUntil":null,"postponedUntil":null})");
 }
 
 // Ten minutes away with a three-minute threshold: the break is recognised

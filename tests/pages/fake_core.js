@@ -25,6 +25,7 @@ export function snapshot(fields = {}) {
     onBreak: false,
     halted: false,
     pausedUntil: null,
+    postponedUntil: null,
     ...fields,
   };
 }

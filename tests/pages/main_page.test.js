@@ -206,45 +206,66 @@ describe("rendering", () => {
     expect(ring.classList.contains("instant")).toBe(false);
   });
 
-  test("totals are fetched once per change of the displayed phase", async () => {
+  test("totals are read at every tick, one reading at a time, since local midnight", async () => {
     const page = await loadMainPage();
     const fetches = () => page.core.calledAs("get_stats").length;
     expect(fetches()).toBe(1);
     await page.tick({ remaining: 2699 });
-    await page.tick({ remaining: 2698 });
-    expect(fetches()).toBe(1);
-    await page.tick({ phase: "break" });
     await page.tick({ phase: "break", onBreak: true });
-    await page.tick({ phase: "active" });
-    expect(fetches()).toBe(4);
+    expect(fetches()).toBe(3);
     const [, { since }] = page.core.calledAs("get_stats")[0];
     const midnight = new Date();
     midnight.setHours(0, 0, 0, 0);
     expect(since).toBe(Math.floor(midnight.getTime() / 1000));
+
+    // A reading still under way is not asked for again.
+    page.core.hanging.push("get_stats");
+    await page.tick({ remaining: 2698 });
+    await page.tick({ remaining: 2697 });
+    expect(fetches()).toBe(4);
   });
 
-  test("totals and the widget total add the phase in progress", async () => {
+  test("the totals and the widget show the one figure the core counts, the phase in progress in it", async () => {
     const page = await loadMainPage({
       stats: { activeSecs: 3000, overtimeSecs: 660, breakSecs: 59, activeSessions: 3 },
     });
-    const ids = ["stat-total", "stat-active", "stat-overtime", "stat-break", "stat-sessions"];
-    expect(ids.map((id) => page.$(id).textContent)).toEqual(["1h 1m", "50m", "11m", "59s", "3"]);
+    const ids = ["stat-total", "widget-total-val", "stat-active", "stat-overtime", "stat-break", "stat-sessions"];
+    const shown = () => ids.map((id) => page.$(id).textContent);
+    expect(shown()).toEqual(["1h 1m", "1h 1m", "50m", "11m", "59s", "3"]);
+    // The core's figure goes on with the session in progress; the snapshot's
+    // counters add nothing of their own.
+    page.core.stats = { activeSecs: 3600, overtimeSecs: 660, breakSecs: 59, activeSessions: 4 };
     await page.tick({ activeSecs: 2700, remaining: 2100 });
-    expect(page.$("widget-total-val").textContent).toBe("1h 11m");
+    expect(shown()).toEqual(["1h 11m", "1h 11m", "1h 0m", "11m", "59s", "4"]);
+    page.core.stats = { activeSecs: 3600, overtimeSecs: 780, breakSecs: 59, activeSessions: 4 };
     await page.tick({ phase: "break", overtime: 120 });
-    expect(page.$("widget-total-val").textContent).toBe("1h 3m");
-    await page.tick({ phase: "break", onBreak: true, overtime: 120 });
-    expect(page.$("widget-total-val").textContent).toBe("1h 1m");
+    expect(shown()).toEqual(["1h 13m", "1h 13m", "1h 0m", "13m", "59s", "4"]);
   });
 
-  test("a failing statistics call keeps the totals and says why", async () => {
+  test("a failing statistics call keeps the totals and says why, once", async () => {
     const page = await loadMainPage({ failing: { get_stats: "database is locked" } });
+    await page.tick({ remaining: 2699 });
+    await page.tick({ remaining: 2698 });
     expect(page.$("stat-total").textContent).toBe("–");
-    expect(page.core.logged()).toContain("reading today's totals failed — database is locked");
+    const said = page.core.logged().filter((line) => line.startsWith("reading today's totals failed"));
+    expect(said).toEqual(["reading today's totals failed — database is locked"]);
   });
 });
 
 describe("title bar, keyboard and pointer", () => {
+  test("hidden or shown again, the page forgets the pointer until it moves over the page", async () => {
+    const page = await loadMainPage();
+    const { Event, MouseEvent } = page.dom.window;
+    expect(page.doc.body.dataset.pointer).toBeUndefined();
+    for (const state of ["hidden", "visible"]) {
+      page.doc.dispatchEvent(new MouseEvent("mousemove", { bubbles: true }));
+      page.doc.dispatchEvent(new Event("visibilitychange"));
+      expect(page.doc.body.dataset.pointer, state).toBe("away");
+    }
+    page.$("close-btn").dispatchEvent(new MouseEvent("mousemove", { bubbles: true }));
+    expect(page.doc.body.dataset.pointer).toBeUndefined();
+  });
+
   test("the history takes the timer's place in the grown window, and coming back reads the totals again", async () => {
     const page = await loadMainPage();
     await page.click("history-btn");

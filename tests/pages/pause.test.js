@@ -76,6 +76,23 @@ describe("pausing reminders", () => {
   });
 });
 
+describe("a postponed break", () => {
+  test("the main window says until when, in 24-hour time, while the overtime is postponed", async () => {
+    const page = await loadMainPage();
+    expect(page.$("postpone-note").hidden).toBe(true);
+    const until = new Date();
+    until.setHours(14, 32, 0, 0);
+    const postponedUntil = Math.floor(until.getTime() / 1000);
+    await page.tick({ phase: "break", remaining: 0, overtime: 30, postponedUntil });
+    expect(page.$("postpone-note").hidden).toBe(false);
+    expect(page.$("postpone-note").textContent).toBe("Break postponed until 14:32");
+    expect(page.$("postpone-note").getAttribute("role")).toBe("status");
+    // Run out, or ended by a break: the core's snapshot holds it no more.
+    await page.tick({ phase: "break", remaining: 0, onBreak: true });
+    expect(page.$("postpone-note").hidden).toBe(true);
+  });
+});
+
 describe("the tray's Settings", () => {
   test.each([
     ["the timer", undefined],
