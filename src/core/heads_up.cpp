@@ -5,11 +5,22 @@
 #include <utility>
 
 #include "base/app_info.h"
+#include "base/gobject_ptr.h"
+#include "core/icon_theme_dir.h"
 
 namespace calmora {
 
 namespace {
+
 constexpr const char* kId = "heads-up";
+
+GObjectPtr<GIcon> app_icon() {
+    const auto file = app_icon_file();
+    if (file.empty()) return GObjectPtr<GIcon>(g_themed_icon_new(std::string(kAppId).c_str()));
+    GObjectPtr<GFile> png(g_file_new_for_path(file.c_str()));
+    return GObjectPtr<GIcon>(g_file_icon_new(png.get()));
+}
+
 }  // namespace
 
 HeadsUp::HeadsUp(GApplication* app, std::function<void()> open_main) : app_(app) {
@@ -26,8 +37,7 @@ HeadsUp::HeadsUp(GApplication* app, std::function<void()> open_main) : app_(app)
 void HeadsUp::send() {
     if (!g_application_get_dbus_connection(app_)) return;
     g_autoptr(GNotification) notification = g_notification_new("A break is due in a minute");
-    g_autoptr(GIcon) icon = g_themed_icon_new(std::string(kAppId).c_str());
-    g_notification_set_icon(notification, icon);
+    g_notification_set_icon(notification, app_icon().get());
     g_notification_set_default_action(notification, "app.show-main");
     // Some servers (xfce4-notifyd, dunst) close the banner on a click
     // without invoking its default action: a button of its own opens Calmora.

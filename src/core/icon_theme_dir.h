@@ -9,4 +9,9 @@ namespace calmora {
 // (<prefix>/share/icons for <prefix>/bin/calmora).
 std::filesystem::path icon_theme_dir();
 
+// Calmora's own icon as a 48-pixel PNG: the build's or the installed one;
+// empty when neither is there. Notification servers that look names up
+// only in a few folders of their own (dunst) show a file.
+std::filesystem::path app_icon_file();
+
 }  // namespace calmora

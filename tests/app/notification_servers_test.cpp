@@ -19,13 +19,10 @@ using namespace std::chrono_literals;
 
 // dunst as set up here: a left click does the banner's action (dunst's own
 // config gives that to the middle button, and its left click only closes);
-// icons are looked up in the home's hicolor folder, where a copy of Calmora
-// run from its build puts its icon; the context menu takes the first entry
-// named "Open" instead of asking through dmenu.
-std::string dunstrc(const std::filesystem::path& icons) {
-    return "[global]\n    mouse_left_click = do_action, close_current\n    icon_path = " + icons.string() +
-           "\n    dmenu = grep -m1 Open\n";
-}
+// the context menu takes the first entry named "Open" instead of asking
+// through dmenu. Icons are as dunst's own config finds them.
+constexpr const char* kDunstrc =
+    "[global]\n    mouse_left_click = do_action, close_current\n    dmenu = grep -m1 Open\n";
 
 enum class Pick {
     LeftClickOnBanner,   // the default action
@@ -61,10 +58,8 @@ protected:
         std::filesystem::create_directories(desktop_.data_dir());
         std::ofstream(desktop_.data_dir() / "settings.json") << R"({"activeMin": 2, "telemetryEnabled": false,
             "startInBackground": true, "autostartInitialized": true, "autostartMarkerSynced": true})";
-        std::filesystem::create_directories(icon().parent_path());
-        std::filesystem::copy_file(CALMORA_ICON_PNG, icon());
         std::filesystem::create_directories(desktop_.home() / ".config/dunst");
-        std::ofstream(desktop_.home() / ".config/dunst/dunstrc") << dunstrc(icon().parent_path());
+        std::ofstream(desktop_.home() / ".config/dunst/dunstrc") << kDunstrc;
 
         server_.emplace(GetParam().command);
         ASSERT_TRUE(eventually([&] { return server_information().find(GetParam().server_name) != std::string::npos; },
@@ -72,10 +67,6 @@ protected:
             << "the notification server did not start";
     }
 
-    // Where a copy run from its build keeps its icon, and where GTK's servers look.
-    std::filesystem::path icon() const {
-        return desktop_.home() / ".local/share/icons/hicolor/48x48/apps/com.calmora.app.png";
-    }
     static std::string server_information() {
         return output_of({"gdbus", "call", "--session", "--dest", "org.freedesktop.Notifications", "--object-path",
                           "/org/freedesktop/Notifications", "--method",
@@ -159,7 +150,7 @@ TEST_P(NotificationServer, TheHeadsUpIsCalmorasAndOpensTheMainWindow) {
         ASSERT_TRUE(eventually([&] { return !(sent = dunsts_heads_up()).is_null(); }, kAppears, 100ms))
             << output_of({"dunstctl", "history"}).value_or("");
         EXPECT_EQ(sent["appname"]["data"], nlohmann::json("Calmora"));
-        EXPECT_EQ(sent["icon_path"]["data"], nlohmann::json(icon().string()));
+        EXPECT_EQ(sent["icon_path"]["data"], nlohmann::json(CALMORA_ICON_PNG));
         EXPECT_EQ(sent["default_action_name"]["data"], nlohmann::json("default"));
     }
     calmora.signal(SIGTERM);
