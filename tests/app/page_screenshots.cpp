@@ -66,7 +66,7 @@ protected:
         std::this_thread::sleep_for(std::chrono::milliseconds(600));
         driver().save_screenshot(out_ / (name + ".png"));
     }
-    // The screen as it shows, or the part of it `window` covers, in the
+    // The screen as it shows, or what of it `window` covers, in the
     // screen's own pixels also where the program is scaled.
     void shoot_screen(const std::string& name, const std::optional<DesktopWindow>& window = std::nullopt) {
         std::this_thread::sleep_for(std::chrono::milliseconds(600));
