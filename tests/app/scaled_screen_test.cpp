@@ -108,33 +108,37 @@ TEST_F(ScaledHistory, TheGrownWindowFitsAndItsFootAndDayAreReachedByScrolling) {
     const auto before = wait_for_window("Calmora");
     ASSERT_TRUE(before);
     driver().click(driver().find("#history-btn"));
-    ASSERT_TRUE(eventually(
-        [&] { return driver().execute("return document.querySelectorAll('.bar').length;") == 7; }));
+    ASSERT_TRUE(eventually([&] { return driver().execute("return document.querySelectorAll('.bar').length;") == 7; }));
     // As wide as the history is made, as tall as the screen.
     std::optional<DesktopWindow> grown;
-    ASSERT_TRUE(eventually([&] {
-        grown = shown_window("Calmora");
-        return grown && grown->width == 1520 && grown->height == kScreenHeight;
-    }, kAppears, kLookAgain)) << (grown ? grown->width : 0) << "×" << (grown ? grown->height : 0);
+    ASSERT_TRUE(eventually(
+        [&] {
+            grown = shown_window("Calmora");
+            return grown && grown->width == 1520 && grown->height == kScreenHeight;
+        },
+        kAppears, kLookAgain))
+        << (grown ? grown->width : 0) << "×" << (grown ? grown->height : 0);
     expect_on_screen(*grown);
     expect_viewport_is_the_window(*grown);
 
     driver().execute("document.querySelector('.bar[tabindex=\"0\"]').dispatchEvent(new MouseEvent('click'));");
     ASSERT_TRUE(eventually([&] { return driver().execute("return !document.getElementById('day').hidden;") == true; }));
     // The page is taller than its window here: what follows needs the scrolling.
-    EXPECT_TRUE(driver().execute(
-        "const history = document.querySelector('.history');"
-        "return history.scrollHeight > history.clientHeight;") == true);
+    EXPECT_TRUE(driver().execute("const history = document.querySelector('.history');"
+                                 "return history.scrollHeight > history.clientHeight;") == true);
     for (const char* selector : {"#day-summary", "#export-btn", "#delete-btn"}) {
         EXPECT_TRUE(in_view(selector, true)) << selector;
     }
 
-    driver().execute("document.activeElement.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape',"
-                     " bubbles: true }));");
-    EXPECT_TRUE(eventually([&] {
-        const auto now = shown_window("Calmora");
-        return now && now->width == before->width && now->height == before->height;
-    }, kAppears, kLookAgain));
+    driver().execute(
+        "document.activeElement.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape',"
+        " bubbles: true }));");
+    EXPECT_TRUE(eventually(
+        [&] {
+            const auto now = shown_window("Calmora");
+            return now && now->width == before->width && now->height == before->height;
+        },
+        kAppears, kLookAgain));
 }
 
 // A one-minute session kept busy by the pointer runs into overtime.
@@ -164,8 +168,9 @@ TEST_F(ScaledBreakWindow, InOvertimeItFitsWithItsButtonsInViewAndTakesTheKeys) {
     }
 
     // Keys typed into the window reach its page, as they do unscaled.
-    driver().execute("window.keysSeen = [];"
-                     "document.addEventListener('keydown', (event) => window.keysSeen.push(event.key));");
+    driver().execute(
+        "window.keysSeen = [];"
+        "document.addEventListener('keydown', (event) => window.keysSeen.push(event.key));");
     person.request_stop();
     ASSERT_TRUE(type_keys(*window, {"Escape"}));
     EXPECT_TRUE(eventually([&] { return driver().execute("return window.keysSeen.includes('Escape');") == true; }));
