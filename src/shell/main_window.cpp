@@ -26,13 +26,6 @@ void save_size(GtkWindow* window, PrevMainSize& prev) {
         prev.size = {static_cast<uint32_t>(width * scale), static_cast<uint32_t>(height * scale)};
 }
 
-// Resizes the window where it is, within the work area of its monitor.
-void resize_within_work_area(GtkWindow* window, int width, int height) {
-    Area wanted{.width = width, .height = height};
-    gtk_window_get_position(window, &wanted.x, &wanted.y);
-    place_within_work_area(window, wanted);
-}
-
 // The size kept by save_size, given back; the usual size if none was kept.
 void restore_size(GtkWindow* window, PrevMainSize& prev) {
     std::optional<std::pair<uint32_t, uint32_t>> saved;
@@ -42,10 +35,10 @@ void restore_size(GtkWindow* window, PrevMainSize& prev) {
     }
     const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(window));
     if (saved) {
-        resize_within_work_area(window, static_cast<int>(saved->first) / scale,
-                                static_cast<int>(saved->second) / scale);
+        resize_within_work_area(window, {static_cast<int>(saved->first) / scale,
+                                         static_cast<int>(saved->second) / scale});
     } else {
-        resize_within_work_area(window, kWidth, kHeight);
+        resize_within_work_area(window, {kWidth, kHeight});
     }
 }
 
@@ -78,7 +71,7 @@ void enter_history_view(GtkWindow* window, PrevMainSize& prev) {
     int width = 0, height = 0;
     gtk_window_get_size(window, &width, &height);
     set_min_size(window, kHistoryMinWidth, kHistoryMinHeight);
-    resize_within_work_area(window, std::max(width, kHistoryWidth), std::max(height, kHistoryHeight));
+    resize_within_work_area(window, {std::max(width, kHistoryWidth), std::max(height, kHistoryHeight)});
     set_resume_state(window, "view=history");
 }
 

@@ -30,9 +30,14 @@ void keep_made_size(GtkWindow* window, Size size);
 // `work_area`, and returns that size.
 Size fit_to(GtkWindow* window, std::optional<Area> work_area);
 
-// Moves and resizes the window to `wanted`, as much of it as the work area
-// of the monitor holding its centre holds, moved into that work area no
-// further than needed; returns where it put it.
+// Moves and resizes a window not shown yet to `wanted`, as much of it as
+// the work area of the monitor holding its centre holds, moved into that
+// work area no further than needed; returns where it put it.
 Area place_within_work_area(GtkWindow* window, const Area& wanted);
+
+// Resizes a shown window where it is to `size`, as much of it as the work
+// area of its monitor holds, and once the window manager has begun to
+// resize it, moves it into that work area where it would reach past it.
+void resize_within_work_area(GtkWindow* window, Size size);
 
 }  // namespace calmora
