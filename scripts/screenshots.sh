@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds Calmora and takes screenshots of its pages on a private Xvfb
 # desktop: build/screenshots/{main,main-minimum,main-help,clock-menu,settings,pause-menu,paused,paused-minimum,
-# widget,break,overtime,update,history-week,history-day,history-month,history-half-year}.png.
+# widget,break,overtime,update,history-week,history-day,history-month,history-half-year}.png, and at 200 % on a
+# laptop's screen {overtime-200,history-day-200,history-foot-200}.png.
 # With --readme, the ones the README shows are then copied to data/screenshots/.
 # With --gnome, the program runs on GNOME Shell (headless, on Wayland) and
 # each picture is the whole screen as the Shell shows it.

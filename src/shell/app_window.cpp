@@ -3,6 +3,7 @@
 #include "base/log.h"
 #include "shell/drawn_show.h"
 #include "shell/overlay_layer.h"
+#include "shell/window_fit.h"
 
 namespace calmora {
 
@@ -48,9 +49,11 @@ void restore_page(GtkWindow* window, WebViews& views) {
 }
 
 void set_min_size(GtkWindow* window, int width, int height) {
+    const auto area = work_area_of(window);
+    const Size size = area ? fitted({width, height}, *area) : Size{width, height};
     GdkGeometry hints{};
-    hints.min_width = width;
-    hints.min_height = height;
+    hints.min_width = size.width;
+    hints.min_height = size.height;
     gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
 }
 
@@ -59,7 +62,8 @@ GtkWindow* create_app_window(const WindowConfig& config, WebViews& views, Window
     auto* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     gtk_window_set_title(window, config.title.c_str());
     gtk_window_set_decorated(window, FALSE);
-    gtk_window_set_default_size(window, config.width, config.height);
+    keep_made_size(window, {config.width, config.height});
+    fit_to(window, work_area_of(window));
     gtk_window_set_resizable(window, config.resizable);
     if (config.min_width > 0) set_min_size(window, config.min_width, config.min_height);
     gtk_window_set_keep_above(window, config.keep_above);

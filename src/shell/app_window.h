@@ -25,7 +25,9 @@ struct WindowConfig {
 };
 
 // Creates and registers the window, and shows it unless told not to;
-// `query` (without "?") goes with its page's first load. UI thread.
+// `query` (without "?") goes with its page's first load. Its size is the
+// configured one where the work area of the pointer's monitor holds it, and
+// as much as that work area holds where it does not. UI thread.
 GtkWindow* create_app_window(const WindowConfig& config, WebViews& views, WindowRegistry& registry,
                              const std::string& query = "");
 
@@ -38,6 +40,7 @@ GtkWindow* find_or_create_window(const WindowConfig& config, WebViews& views, Wi
 // was taken out: the page loads as a resume. UI thread.
 void restore_page(GtkWindow* window, WebViews& views);
 
+// No larger than the work area of the window's monitor, like the window.
 void set_min_size(GtkWindow* window, int width, int height);
 
 }  // namespace calmora

@@ -4,6 +4,7 @@
 
 #include "base/log.h"
 #include "link/window_pages.h"
+#include "shell/window_fit.h"
 
 namespace calmora {
 
@@ -34,9 +35,10 @@ void restore_size(GtkWindow* window, PrevMainSize& prev) {
     }
     const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(window));
     if (saved) {
-        gtk_window_resize(window, static_cast<int>(saved->first) / scale, static_cast<int>(saved->second) / scale);
+        resize_within_work_area(window, {static_cast<int>(saved->first) / scale,
+                                         static_cast<int>(saved->second) / scale});
     } else {
-        gtk_window_resize(window, kWidth, kHeight);
+        resize_within_work_area(window, {kWidth, kHeight});
     }
 }
 
@@ -62,13 +64,14 @@ void leave_widget_view(GtkWindow* window, PrevMainSize& prev) {
 }
 
 // The history needs more room than the timer: the window grows to at least
-// the history's size, and a page loaded again into it opens the history.
+// the history's size, or to its work area where that is smaller (the page
+// scrolls then), and a page loaded again into it opens the history.
 void enter_history_view(GtkWindow* window, PrevMainSize& prev) {
     save_size(window, prev);
     int width = 0, height = 0;
     gtk_window_get_size(window, &width, &height);
     set_min_size(window, kHistoryMinWidth, kHistoryMinHeight);
-    gtk_window_resize(window, std::max(width, kHistoryWidth), std::max(height, kHistoryHeight));
+    resize_within_work_area(window, {std::max(width, kHistoryWidth), std::max(height, kHistoryHeight)});
     set_resume_state(window, "view=history");
 }
 
@@ -194,10 +197,11 @@ GtkWindow* create_main_window_at(WebViews& views, WindowRegistry& registry, Prev
     config.shown = false;
     GtkWindow* window =
         make_main_window(config, views, registry, "resume" + (place.resume.empty() ? "" : "&" + place.resume));
+    // The monitors may have changed since, or the scale: the place kept is
+    // fitted to the work area it is now in.
+    const Area at = place_within_work_area(window, {place.x, place.y, place.width, place.height});
     auto* kept = static_cast<Place*>(g_object_get_data(G_OBJECT(window), kPlace));
-    *kept = {true, place.x, place.y};
-    gtk_window_move(window, place.x, place.y);
-    gtk_window_resize(window, place.width, place.height);
+    *kept = {true, at.x, at.y};
     set_always_on_top(registry, place.above);
     if (place.resume == "view=widget") enter_widget_view(window, prev);
     else set_resume_state(window, place.resume);

@@ -1,43 +1,20 @@
 #include "shell/notice_windows.h"
 
-#include <vector>
-
+#include "link/window_pages.h"
 #include "shell/monitor_choice.h"
 #include "shell/overlay_layer.h"
-#include "link/window_pages.h"
 #include "shell/window_actions.h"
+#include "shell/window_fit.h"
 
 namespace calmora {
 
-namespace {
-
-std::vector<Area> work_areas(GdkDisplay* display) {
-    std::vector<Area> areas;
-    for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
-        GdkRectangle area;
-        gdk_monitor_get_workarea(gdk_display_get_monitor(display, i), &area);
-        areas.push_back({area.x, area.y, area.width, area.height});
-    }
-    return areas;
-}
-
-std::optional<Area> shown_area(GtkWindow* window) {
-    if (!window || !gtk_widget_get_mapped(GTK_WIDGET(window))) return std::nullopt;
-    Area area;
-    gtk_window_get_position(window, &area.x, &area.y);
-    gtk_window_get_size(window, &area.width, &area.height);
-    return area;
-}
-
-}  // namespace
-
 void centre_where_the_person_is(GtkWindow* notice, GtkWindow* main) {
-    if (in_overlay(notice)) return;  // the compositor centres it on the output in use
     GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(notice));
     const auto areas = work_areas(display);
-    int width = 0, height = 0;
-    gtk_window_get_size(notice, &width, &height);
-    if (const auto at = centred_on_monitor(areas, pointer_position(display), shown_area(main), width, height))
+    const auto pointer = pointer_position(display);
+    const auto [width, height] = fit_to(notice, work_area_at(areas, pointer, shown_area(main)));
+    if (in_overlay(notice)) return;  // the compositor centres it on the output in use
+    if (const auto at = centred_on_monitor(areas, pointer, shown_area(main), width, height))
         gtk_window_move(notice, at->x, at->y);
 }
 

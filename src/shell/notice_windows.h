@@ -12,7 +12,8 @@ GtkWindow* alert_window(WebViews& views, WindowRegistry& windows);
 GtkWindow* unsupported_window(WebViews& views, WindowRegistry& windows);
 
 // Moves `notice` to the centre of the monitor the person is at: the one with
-// the pointer, else the one with the `main` window shown (null: none).
+// the pointer, else the one with the `main` window shown (null: none), at
+// its size as made or as much of it as that monitor's work area holds.
 // Where the desktop places windows itself (Wayland), it decides. UI thread.
 void centre_where_the_person_is(GtkWindow* notice, GtkWindow* main);
 

@@ -10,7 +10,7 @@ namespace calmora::test {
 // out those of system libraries; the test process itself is not affected.
 // This desktop has no accessibility stack: GTK's bridge to it would wait for
 // a bus reply, and when that times out under load it leaks at exit.
-AppTest::AppTest() {
+AppTest::AppTest(const std::string& screen) : desktop_(screen) {
     desktop_.env()
         .set("LSAN_OPTIONS", "suppressions=" CALMORA_LSAN_SUPPRESSIONS ":print_suppressions=0")
         .set("NO_AT_BRIDGE", "1");

@@ -26,7 +26,8 @@ constexpr auto kLookAgain = std::chrono::milliseconds(50);
 
 class AppTest : public testing::Test {
 protected:
-    AppTest();
+    // `screen` ("1920x1080") is the desktop's size, Xvfb's own when empty.
+    explicit AppTest(const std::string& screen = {});
     void TearDown() override;
 
     CalmoraProcess& launch(const std::vector<std::string>& args = {});

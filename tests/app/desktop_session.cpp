@@ -19,7 +19,7 @@ constexpr const char* kHostSessionVariables[] = {
 
 }  // namespace
 
-DesktopSession::DesktopSession() {
+DesktopSession::DesktopSession(const std::string& screen) : xvfb_(true, screen) {
     const auto& home = home_.path();
     for (const char* dir : {".config", ".local/share", ".cache"}) std::filesystem::create_directories(home / dir);
     for (const char* name : kHostSessionVariables) env_.unset(name);

@@ -17,7 +17,8 @@ namespace calmora::test {
 
 class DesktopSession {
 public:
-    DesktopSession();
+    // `screen` ("1920x1080") is the X screen's size, Xvfb's own when empty.
+    explicit DesktopSession(const std::string& screen = {});
 
     const std::filesystem::path& home() const { return home_.path(); }
     // Where the program keeps its database and settings in this home.

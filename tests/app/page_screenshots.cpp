@@ -1,6 +1,7 @@
 // Screenshots of the real program under Xvfb, for people to look at: the
 // main page, a help bubble, the settings overlay, the pause, the widget view, the break
-// window in a break and in overtime, the update notice and the history.
+// window in a break and in overtime, the update notice and the history; the
+// break window and the history also at 200 % on a laptop's screen.
 // scripts/screenshots.sh builds and runs this; the pictures
 // go to $CALMORA_SCREENSHOTS. With CALMORA_SCREENSHOTS_ON=gnome the program
 // runs on GNOME Shell (headless, on Wayland) instead, and each picture is
@@ -12,10 +13,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "app/desktop_windows.h"
 #include "app/page_test.h"
@@ -31,6 +34,8 @@ using nlohmann::json;
 
 class Screenshots : public PageTest {
 protected:
+    // `screen` ("1920x1080") is the desktop's size, Xvfb's own when empty.
+    explicit Screenshots(const std::string& screen = {}) : PageTest(screen) {}
     void SetUp() override {
         const char* dir = std::getenv("CALMORA_SCREENSHOTS");
         if (!dir) GTEST_SKIP() << "set CALMORA_SCREENSHOTS to the folder for the pictures";
@@ -78,6 +83,18 @@ protected:
         std::this_thread::sleep_for(std::chrono::milliseconds(600));
         if (gnome_) EXPECT_TRUE(gnome_->screenshot(out_ / (name + ".png")));
         else driver().save_screenshot(out_ / (name + ".png"));
+    }
+    // The screen as it shows, or what of it `window` covers, in the
+    // screen's own pixels also where the program is scaled.
+    void shoot_screen(const std::string& name, const std::optional<DesktopWindow>& window = std::nullopt) {
+        if (gnome_) return shoot(name);
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        std::vector<std::string> argv{"env", "GDK_SCALE=1", CALMORA_DESKTOP_SHOT, (out_ / (name + ".png")).string()};
+        if (window) {
+            for (const int value : {window->x, window->y, window->width, window->height})
+                argv.push_back(std::to_string(value));
+        }
+        EXPECT_EQ(run_command(argv), 0);
     }
     // Puts the real pointer over the middle of the element, so :hover applies.
     void hover(const std::string& selector) {
@@ -128,12 +145,7 @@ protected:
         ASSERT_EQ(run_command({"xdotool", "mousemove", std::to_string(window->x + clock[0].get<int>()),
                                std::to_string(window->y + clock[1].get<int>()), "click", "3"}),
                   0);
-        if (gnome_) {
-            shoot("clock-menu");
-        } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(600));
-            EXPECT_EQ(run_command({CALMORA_DESKTOP_SHOT, (out_ / "clock-menu.png").string()}), 0);
-        }
+        shoot_screen("clock-menu");
         ASSERT_TRUE(type_keys(*window, {"Escape"}));
     }
 
@@ -179,32 +191,38 @@ TEST_F(Screenshots, OfThePages) {
 
 // A one-minute session kept busy by the pointer runs into overtime.
 class OvertimeScreenshot : public Screenshots {
+protected:
+    using Screenshots::Screenshots;
     std::string settings() const override {
         return R"({ "activeMin": 1, "telemetryEnabled": false, "autostartInitialized": true,
                     "autostartMarkerSynced": true })";
     }
+    // Runs `shoot` once the break window has shown overtime for a while.
+    void in_overtime(const std::function<void()>& shoot) {
+        std::atomic<bool> busy = true;
+        std::thread person([&] {
+            for (int i = 0; busy; ++i) {
+                move_pointer(600 + i % 2, 500);
+                std::this_thread::sleep_for(std::chrono::seconds(2));
+            }
+        });
+        switch_to("Calmora — break");
+        std::this_thread::sleep_for(std::chrono::seconds(5));
+        shoot();
+        busy = false;
+        person.join();
+    }
 };
 
 TEST_F(OvertimeScreenshot, OfTheBreakWindowInOvertime) {
-    std::atomic<bool> busy = true;
-    std::thread person([&] {
-        for (int i = 0; busy; ++i) {
-            move_pointer(600 + i % 2, 500);
-            std::this_thread::sleep_for(std::chrono::seconds(2));
-        }
-    });
-    switch_to("Calmora — break");
-    std::this_thread::sleep_for(std::chrono::seconds(5));
-    shoot("overtime");
-    busy = false;
-    person.join();
+    in_overtime([&] { shoot("overtime"); });
 }
 
 // The history on a half year of the log: the week, the month, the half
 // year and one day.
 class HistoryScreenshots : public Screenshots {
 protected:
-    HistoryScreenshots() {
+    explicit HistoryScreenshots(const std::string& screen = {}) : Screenshots(screen) {
         std::filesystem::create_directories(desktop_.data_dir());
         EXPECT_TRUE(write_half_year(database()));
     }
@@ -215,15 +233,10 @@ protected:
     }
     // The window as the screen shows it: the driver's own pictures of this
     // page do not come.
-    void shoot_screen(const std::string& name) {
-        if (gnome_) return shoot(name);
-        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    void shoot_window(const std::string& name) {
         const auto window = shown_window("Calmora");
         ASSERT_TRUE(window);
-        EXPECT_EQ(run_command({CALMORA_DESKTOP_SHOT, (out_ / (name + ".png")).string(), std::to_string(window->x),
-                               std::to_string(window->y), std::to_string(window->width),
-                               std::to_string(window->height)}),
-                  0);
+        shoot_screen(name, window);
     }
     void show(const std::string& button, int bars) {
         driver().execute("document.querySelector(arguments[0]).click();", json::array({button}));
@@ -236,16 +249,46 @@ TEST_F(HistoryScreenshots, OfTheHistory) {
     ASSERT_TRUE(move_pointer(0, 0));
     driver().click(driver().find("#history-btn"));
     show("#kind-week", 7);
-    shoot_screen("history-week");
+    shoot_window("history-week");
     driver().execute("document.querySelector('.bar[tabindex=\"0\"]').dispatchEvent(new MouseEvent('click'));");
     ASSERT_TRUE(eventually([&] { return driver().execute("return !document.getElementById('day').hidden;") == true; }));
-    shoot_screen("history-day");
+    shoot_window("history-day");
     const int days_in_month =
         driver().execute("const d = new Date(); return new Date(d.getFullYear(), d.getMonth() + 1, 0).getDate();");
     show("#kind-month", days_in_month);
-    shoot_screen("history-month");
+    shoot_window("history-month");
     show("#kind-halfYear", 26);
-    shoot_screen("history-half-year");
+    shoot_window("history-half-year");
+}
+
+// At 200 % on a laptop's 1920 × 1080 screen, 960 × 540 logical pixels: the
+// break window in overtime and the history with a day open, at its top and
+// scrolled to its foot, as the screen shows them.
+constexpr const char* kLaptopScreen = "1920x1080";
+
+class ScaledOvertimeScreenshot : public OvertimeScreenshot {
+protected:
+    ScaledOvertimeScreenshot() : OvertimeScreenshot(kLaptopScreen) { desktop_.env().set("GDK_SCALE", "2"); }
+};
+
+TEST_F(ScaledOvertimeScreenshot, OfTheBreakWindowInOvertimeAt200Percent) {
+    in_overtime([&] { shoot_screen("overtime-200"); });
+}
+
+class ScaledHistoryScreenshots : public HistoryScreenshots {
+protected:
+    ScaledHistoryScreenshots() : HistoryScreenshots(kLaptopScreen) { desktop_.env().set("GDK_SCALE", "2"); }
+};
+
+TEST_F(ScaledHistoryScreenshots, OfTheHistoryAt200Percent) {
+    ASSERT_TRUE(move_pointer(0, 0));
+    driver().click(driver().find("#history-btn"));
+    show("#kind-week", 7);
+    driver().execute("document.querySelector('.bar[tabindex=\"0\"]').dispatchEvent(new MouseEvent('click'));");
+    ASSERT_TRUE(eventually([&] { return driver().execute("return !document.getElementById('day').hidden;") == true; }));
+    shoot_screen("history-day-200");
+    driver().execute("document.getElementById('delete-btn').scrollIntoView({ block: 'nearest' });");
+    shoot_screen("history-foot-200");
 }
 
 // The update notice, from a build of the program whose web site is a

@@ -10,7 +10,7 @@
 
 namespace calmora::test {
 
-PageTest::PageTest() { desktop_.env().set("CALMORA_AUTOMATION", "1"); }
+PageTest::PageTest(const std::string& screen) : AppTest(screen) { desktop_.env().set("CALMORA_AUTOMATION", "1"); }
 
 void PageTest::SetUp() { start(); }
 

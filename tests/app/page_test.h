@@ -16,7 +16,7 @@ namespace calmora::test {
 
 class PageTest : public AppTest {
 protected:
-    PageTest();
+    explicit PageTest(const std::string& screen = {});
     void SetUp() override;
     void TearDown() override;
 

@@ -9,8 +9,9 @@ namespace calmora::test {
 
 class Xvfb {
 public:
-    // `screen_saver` false starts the server without MIT-SCREEN-SAVER.
-    explicit Xvfb(bool screen_saver = true);
+    // `screen_saver` false starts the server without MIT-SCREEN-SAVER;
+    // `screen` ("1920x1080") is its size, Xvfb's own when empty.
+    explicit Xvfb(bool screen_saver = true, const std::string& screen = {});
 
     int number() const { return number_; }
     std::string display() const { return ":" + std::to_string(number_); }

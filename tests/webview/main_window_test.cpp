@@ -30,6 +30,11 @@ protected:
         gtk_window_get_size(main, &w, &h);
         return {w, h};
     }
+    std::pair<int, int> position() {
+        int x = 0, y = 0;
+        gtk_window_get_position(main, &x, &y);
+        return {x, y};
+    }
     bool settles_at(int w, int h) { return test::spin_until([&] { return size() == std::pair(w, h); }); }
 };
 
@@ -80,6 +85,20 @@ TEST_F(MainWindowTest, TheHistoryGrowsTheWindowAndGivesItsSizeBack) {
         EXPECT_TRUE(settles_at(c.width, c.height));
         EXPECT_TRUE(gtk_window_get_resizable(main));
     }
+}
+
+// Grown near the screen's corner (1280 × 1024, no window manager to keep it
+// on screen), the window moves no further than needed to stay on it, and
+// stays there when it gives the size back.
+TEST_F(MainWindowTest, TheHistoryGrowsWithinTheScreen) {
+    gtk_window_move(main, 1000, 500);
+    ASSERT_TRUE(test::spin_until([&] { return position() == std::pair(1000, 500); }));
+    set_history_view(windows, prev, true);
+    EXPECT_TRUE(settles_at(760, 680));
+    EXPECT_TRUE(test::spin_until([&] { return position() == std::pair(1280 - 760, 1024 - 680); }));
+    set_history_view(windows, prev, false);
+    EXPECT_TRUE(settles_at(460, 600));
+    EXPECT_EQ(position(), std::pair(1280 - 760, 1024 - 680));
 }
 
 TEST_F(MainWindowTest, CloseRequestHidesAndShowMainBringsItBack) {
