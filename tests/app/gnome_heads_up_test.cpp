@@ -44,9 +44,18 @@ TEST_F(GnomeHeadsUpTest, AClickOnTheBannerOpensTheMainWindow) {
     ASSERT_FALSE(shown_window("Calmora"));
     ASSERT_TRUE(calmora.logs("heads-up: a break is due in a minute", 90s));
 
-    ASSERT_TRUE(eventually([&] { return gnome.banner_shown(); }, kAppears, 200ms));
-    ASSERT_TRUE(gnome.click(GnomeShellSession::kWidth / 2, GnomeShellSession::kBannerY));
-    EXPECT_TRUE(wait_for_window("Calmora"));
+    // A banner of the Shell's own may come first: a click opens its message
+    // list instead, which Escape closes, and the next banner is the heads-up.
+    constexpr unsigned kEscape = 0xff1b;
+    const auto opened_by_a_click = [&] {
+        if (!gnome.banner_shown()) return false;
+        if (gnome.click(GnomeShellSession::kWidth / 2, GnomeShellSession::kBannerY) &&
+            eventually([&] { return shown_window("Calmora").has_value(); }, 3s, 200ms))
+            return true;
+        gnome.press_key(kEscape);
+        return false;
+    };
+    EXPECT_TRUE(eventually(opened_by_a_click, kAppears, 500ms));
     calmora.signal(SIGTERM);
     EXPECT_EQ(calmora.wait(), 0);
 }

@@ -13,7 +13,6 @@ constexpr auto kShellStarts = std::chrono::seconds(30);
 constexpr int kShellAnswersMs = 10000;
 constexpr const char* kRemoteDesktop = "org.gnome.Mutter.RemoteDesktop";
 constexpr const char* kRemoteDesktopSession = "org.gnome.Mutter.RemoteDesktop.Session";
-constexpr unsigned kEscape = 0xff1b;
 constexpr const char* kMutterXDisplayLine = "Using public X11 display ";
 
 std::optional<std::string> find_in_runtime_dir(const std::string& dir, std::string_view prefix) {
@@ -142,20 +141,27 @@ bool GnomeShellSession::banner_shown() const {
     return screen && !near(screen->at(kWidth / 2, kBannerY), screen->at(kWidth / 2, kHeight / 2), 4);
 }
 
+std::optional<bool> GnomeShellSession::overview_active() const {
+    const auto reply = call("org.gnome.Shell", "/org/gnome/Shell", "org.freedesktop.DBus.Properties", "Get",
+                            g_variant_new("(ss)", "org.gnome.Shell", "OverviewActive"));
+    if (!reply) return std::nullopt;
+    GVariant* value = nullptr;
+    g_variant_get(reply.get(), "(v)", &value);
+    const Reply held(value);
+    if (!g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN)) return std::nullopt;
+    return g_variant_get_boolean(value);
+}
+
 bool GnomeShellSession::reach_desktop() {
-    // In the overview the desktop is a thumbnail in the middle: the
-    // screen's edge then differs from its middle.
-    const auto overview_shown = [&] {
-        const auto screen = picture();
-        return screen && !near(screen->at(40, kHeight / 2), screen->at(kWidth / 2, kHeight / 2), 4);
-    };
-    const auto left = [&] {
-        if (!overview_shown()) return true;
-        press_key(kEscape);
-        return false;
-    };
     constexpr auto kLook = std::chrono::milliseconds(200);
-    return eventually(overview_shown, kShellStarts, kLook) && eventually(left, kShellStarts, kLook) &&
+    // The Shell shows its overview once it has started: it is ready then.
+    const auto hide_overview = [&] {
+        return call("org.gnome.Shell", "/org/gnome/Shell", "org.freedesktop.DBus.Properties", "Set",
+                    g_variant_new("(ssv)", "org.gnome.Shell", "OverviewActive", g_variant_new_boolean(FALSE))) &&
+               overview_active() == false;
+    };
+    return eventually([&] { return overview_active() == true; }, kShellStarts, kLook) &&
+           eventually(hide_overview, kShellStarts, kLook) &&
            eventually([&] { return nudge_pointer() && !banner_shown(); }, kShellStarts, kLook);
 }
 

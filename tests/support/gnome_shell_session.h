@@ -43,7 +43,7 @@ public:
     bool screenshot(const std::filesystem::path& file) const;
     // The Shell opens its overview once started, and its banners of the
     // start stay while nobody is active: this waits for the overview,
-    // leaves it with Escape and moves the pointer until the banners have gone.
+    // hides it and moves the pointer until the banners have gone.
     bool reach_desktop();
     // Whether a banner covers the top of the empty desktop.
     bool banner_shown() const;
@@ -58,6 +58,7 @@ public:
 
 private:
     std::optional<ScreenPicture> picture() const;
+    std::optional<bool> overview_active() const;
     bool remote_desktop_started();
     bool notify_input(const char* method, GVariant* args) const;
     struct VariantUnref {
