@@ -212,8 +212,13 @@ bool App::claim_data_folder() {
 // session's countdown and asks for updates.
 void App::open_windows() {
     stores_ = std::make_unique<SettingsStores>(data_dir_);
+    WindowLink::Options options{{window_executable().string()}, website_, release_after_};
+    // A reminder counts once its window is on screen, not when it is asked for.
+    options.on_shown = [this](std::string_view label) {
+        if (label == "alert") break_window_shown(*timer_, now_unix());
+    };
     windows_ = std::make_unique<WindowLink>(
-        WindowLink::Options{{window_executable().string()}, website_, release_after_},
+        std::move(options),
         [this](std::string_view label, std::string_view uri, std::string_view message, Respond respond) {
             route_bridge_call(label, uri, message, *calls_, std::move(respond));
         },

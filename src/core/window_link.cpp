@@ -38,9 +38,12 @@ bool WindowLink::start() {
         options_.argv, {.on_frame = [this](std::string frame) { on_frame(frame); },
                         .on_ended = [this](const std::string& how) { on_ended(how); }});
     if (!process) {
-        logf("window process: could not start ({}) — no window can open", escape_outside_text(process.error()));
+        if (!std::exchange(start_failed_, true)) {
+            logf("window process: could not start ({}) — no window can open", escape_outside_text(process.error()));
+        }
         return false;
     }
+    start_failed_ = false;
     process_ = std::move(*process);
     heard_from_ = false;
     ++generation_;
@@ -114,6 +117,7 @@ bool WindowLink::shown(std::string_view label) const {
 }
 
 void WindowLink::set_exists(const std::string& label, bool exists, bool shown) {
+    bool newly_shown = false;
     {
         std::lock_guard lock(exists_mutex_);
         if (exists)
@@ -121,11 +125,12 @@ void WindowLink::set_exists(const std::string& label, bool exists, bool shown) {
         else
             exists_.erase(label);
         if (shown)
-            shown_.insert(label);
+            newly_shown = shown_.insert(label).second;
         else
             shown_.erase(label);
     }
     if (!shown) return;
+    if (newly_shown && options_.on_shown) options_.on_shown(label);
     if (const auto waiting = emit_when_shown_.extract(label)) emit(waiting.mapped(), "null", "");
 }
 

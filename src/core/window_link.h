@@ -41,6 +41,8 @@ public:
         std::chrono::seconds release_after = std::chrono::seconds(60);
         // A process that leaves a question unanswered this long is ended.
         std::chrono::milliseconds answer_within = std::chrono::seconds(10);
+        // Told each time the process says a window not shown before is now shown.
+        std::function<void(std::string_view label)> on_shown = nullptr;
     };
 
     WindowLink(Options options, Route route, std::function<void()> quit);
@@ -102,6 +104,7 @@ private:
     // yet: asked again of the next process should this one end first.
     std::map<std::string, Asked, std::less<>> asked_;
     bool heard_from_ = false;  // the process has said anything at all
+    bool start_failed_ = false;  // the last start failed: said once until one succeeds
     std::atomic<bool> running_ = false;
     mutable std::mutex exists_mutex_;
     std::set<std::string, std::less<>> exists_, shown_;

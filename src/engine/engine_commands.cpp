@@ -39,6 +39,11 @@ void dismiss_overtime(SharedTimer& timer, int64_t now) {
     timer.window_events.push_back({now, "dismissed", std::nullopt});
 }
 
+void break_window_shown(SharedTimer& timer, int64_t now) {
+    std::lock_guard lock(timer.mutex);
+    timer.window_events.push_back({now, "shown", std::nullopt});
+}
+
 void set_hold_breaks(SharedTimer& timer, bool enabled) {
     std::lock_guard lock(timer.mutex);
     timer.hold_breaks = enabled;

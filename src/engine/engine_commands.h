@@ -24,6 +24,11 @@ void snooze_overtime(SharedTimer& timer, int64_t minutes, int64_t now);
 // Holds back the overtime reminder until the next break has ended.
 void dismiss_overtime(SharedTimer& timer, int64_t now);
 
+// The break window has just been shown, as its process says: kept as a
+// break-window event of `now` for the ticker, which logs the first showing
+// of each overtime reminder it asked for and no other.
+void break_window_shown(SharedTimer& timer, int64_t now);
+
 // Whether the break window waits while the desktop is in full screen or Do
 // Not Disturb.
 void set_hold_breaks(SharedTimer& timer, bool enabled);

@@ -114,8 +114,9 @@ void PhaseTicker::tick(uint64_t idle_reading, std::optional<uint64_t> locked_for
     if (sleep.slept > 0) say_sleep(sleep, snap.idle_threshold);
     if (const auto rows = log_phase_change(phase, phase_began(sleep, snap, clock_()))) wait_until_stored(*rows);
     const char* why = waits(hold_breaks, snap.paused_until.has_value());
-    const bool reminded = decide_break_window(went_active_to_break, snap, dismissed, snooze_until, why);
-    log_window_events(std::move(window_events), phase, reminded);
+    const bool shown = keep_reminder_shown(window_events);
+    decide_break_window(went_active_to_break, snap, dismissed, snooze_until, why);
+    log_window_events(std::move(window_events), phase, shown);
     decide_heads_up(snap, heads_up, why);
     windows_.emit_tick(snap.to_json(), phase);
     show_status(snap);
@@ -147,13 +148,12 @@ void PhaseTicker::decide_heads_up(const Snapshot& snap, bool wanted, const char*
 }
 
 // A break that follows a reminder in the same overtime is a break taken.
-void PhaseTicker::log_window_events(std::vector<BreakWindowEvent> events, LogicalPhase phase, bool reminded) {
-    const int64_t now = clock_();
-    if (reminded) events.push_back({now, "shown", std::nullopt});
-    if (reminded_ && last_phase_ == LogicalPhase::Overtime && phase == LogicalPhase::Break) {
-        events.push_back({now, "break", std::nullopt});
+void PhaseTicker::log_window_events(std::vector<BreakWindowEvent> events, LogicalPhase phase, bool shown) {
+    const bool reminded = reminded_ || shown;
+    if (reminded && last_phase_ == LogicalPhase::Overtime && phase == LogicalPhase::Break) {
+        events.push_back({clock_(), "break", std::nullopt});
     }
-    reminded_ = phase == LogicalPhase::Overtime && (reminded_ || reminded);
+    reminded_ = phase == LogicalPhase::Overtime && reminded;
     last_phase_ = phase;
     if (events.empty()) return;
     {
@@ -208,30 +208,53 @@ bool PhaseTicker::held(const char* why, const char* what) {
     return said_held_;
 }
 
+// Only the first showing after the ask counts: the window shown again
+// (moved to another process, say) is the same reminder, and the break's own
+// window reminds of nothing.
+bool PhaseTicker::keep_reminder_shown(std::vector<BreakWindowEvent>& events) {
+    std::vector<BreakWindowEvent> kept;
+    bool shown = false;
+    for (auto& event : events) {
+        if (event.event == "shown") {
+            if (reminder_ != Reminder::Asked) continue;
+            reminder_ = Reminder::Shown;
+            shown = true;
+        }
+        kept.push_back(std::move(event));
+    }
+    events = std::move(kept);
+    return shown;
+}
+
 // Held or paused, the window is not opened: the overtime reminder comes on
-// the first tick after that ends, a break's window not at all (the person is away).
-bool PhaseTicker::decide_break_window(bool went_active_to_break, const Snapshot& snap, bool dismissed,
+// the first tick after that ends, a break's window not at all (the person is
+// away). A reminder whose window cannot open yet is asked for again at each
+// tick, and said once.
+void PhaseTicker::decide_break_window(bool went_active_to_break, const Snapshot& snap, bool dismissed,
                                       std::optional<int64_t> snooze_until, const char* why) {
     const int64_t now = clock_();
-    if (went_active_to_break && snap.on_break) {
-        if (held(why, "break started")) return false;
-        emit_log("break started — opening break window");
-        windows_.show_alert();
-        return false;
-    }
     const bool overtime = logical_phase(snap) == LogicalPhase::Overtime;
     const bool snoozed = snooze_until && now < *snooze_until;
-    if (!overtime || dismissed || snoozed) return false;
+    if (!overtime || dismissed || snoozed) reminder_ = Reminder::None;
+    if (went_active_to_break && snap.on_break) {
+        if (held(why, "break started")) return;
+        emit_log("break started — opening break window");
+        windows_.show_alert();
+        return;
+    }
+    if (!overtime || dismissed || snoozed) return;
     if (snooze_until) {
         std::lock_guard lock(timer_->mutex);
         // A snooze set by a command since this tick's step stays.
         if (timer_->state.snooze_until == snooze_until) timer_->state.snooze_until.reset();
     }
-    if (windows_.window_exists("alert")) return false;
-    if (held(why, "overtime")) return false;
-    emit_log("overtime — opening break window");
+    if (windows_.window_exists("alert")) return;
+    if (held(why, "overtime")) {
+        reminder_ = Reminder::None;
+        return;
+    }
+    if (std::exchange(reminder_, Reminder::Asked) != Reminder::Asked) emit_log("overtime — opening break window");
     windows_.show_alert();
-    return true;
 }
 
 }  // namespace calmora

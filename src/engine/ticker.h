@@ -62,10 +62,13 @@ private:
     // or the last input.
     std::optional<uint64_t> log_phase_change(LogicalPhase phase, std::optional<int64_t> began);
     void wait_until_stored(uint64_t rows);
-    // True when it opened the window to remind of a break in overtime.
-    // `waits`: why the break window waits now, if it does.
-    bool decide_break_window(bool went_away, const Snapshot& snap, bool dismissed,
-                             std::optional<int64_t> snooze_until, const char* waits);
+    // Asks for the break window when it is due. `waits`: why the break
+    // window waits now, if it does.
+    void decide_break_window(bool went_away, const Snapshot& snap, bool dismissed, std::optional<int64_t> snooze_until,
+                             const char* waits);
+    // Keeps of the window's showings only the one that answers a reminder
+    // asked for; true when there was one.
+    bool keep_reminder_shown(std::vector<BreakWindowEvent>& events);
     // Whether the break window waits now; said once a spell.
     bool held(const char* waits, const char* what);
     // Why reminders wait now: the pause, or what the desktop holds; null when nothing does.
@@ -73,7 +76,7 @@ private:
     void decide_heads_up(const Snapshot& snap, bool wanted, const char* waits);
     void show_status(const Snapshot& snap);
     // Queues what happened to the break window for the phase writer.
-    void log_window_events(std::vector<BreakWindowEvent> events, LogicalPhase phase, bool reminded);
+    void log_window_events(std::vector<BreakWindowEvent> events, LogicalPhase phase, bool shown);
 
     TickerWindows& windows_;
     std::shared_ptr<SharedTimer> timer_;
@@ -85,6 +88,9 @@ private:
     LockedIdle locked_idle_;
     LogicalPhase last_phase_ = LogicalPhase::Active;
     bool reminded_ = false;  // the break window reminded in this overtime
+    // The overtime reminder in progress: asked of the windows and not shown
+    // yet (the window may be unable to open), or shown.
+    enum class Reminder { None, Asked, Shown } reminder_ = Reminder::None;
     std::shared_ptr<const BreakHold> hold_;
     bool said_held_ = false;  // the log has said the break window waits
     bool heads_up_armed_ = false;  // this session has not reached its last minute yet

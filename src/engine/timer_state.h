@@ -66,7 +66,8 @@ struct Snapshot {
 struct SharedTimer {
     std::mutex mutex;
     TimerState state;
-    // What the break window's buttons did, for the ticker to log.
+    // What the break window's buttons did, and each time it was shown, for
+    // the ticker to log.
     std::vector<BreakWindowEvent> window_events;
     // The person's choice: the break window waits during full screen and
     // Do Not Disturb.

@@ -42,6 +42,16 @@ protected:
         return frames;
     }
 
+    // A link to `argv` that tells `told` of each window newly shown.
+    std::unique_ptr<WindowLink> make_telling_link(std::vector<std::string> argv, std::vector<std::string>& told) {
+        WindowLink::Options options{std::move(argv), "https://calmora.app"};
+        options.on_shown = [&told](std::string_view label) { told.emplace_back(label); };
+        return std::make_unique<WindowLink>(
+            std::move(options),
+            [](std::string_view, std::string_view, std::string_view, Respond respond) { respond(reply::answer("")); },
+            [] {});
+    }
+
     bool heard_type(const std::string& type) const {
         const auto frames = heard();
         return std::ranges::any_of(frames, [&](const Json& frame) { return frame["type"] == type; });
@@ -175,6 +185,55 @@ TEST_F(WindowLinkTest, AnEventForAWindowNotShownYetWaitsUntilItIs) {
     const Json event{{"type", "event"}, {"name", "open_settings"}, {"payload", "null"}, {"key", ""}};
     EXPECT_EQ(commands[2], event);
     EXPECT_EQ(commands[3], event);
+}
+
+// The core counts a break window as shown when it is on screen: told once
+// a showing, not again while the window stays shown.
+TEST_F(WindowLinkTest, AWindowNewlyShownIsToldOnce) {
+    std::vector<std::string> told;
+    auto link = make_telling_link({"python3", CALMORA_FAKE_WINDOWS, heard_file_.string()}, told);
+    ASSERT_TRUE(link->show("alert", "overtime"));
+    ASSERT_TRUE(test::main_context_until([&] { return !told.empty(); }));
+    ASSERT_TRUE(link->show("alert", "overtime"));  // shown already
+    ASSERT_TRUE(link->show("main", "launch"));     // heard after the second showing of the alert
+    ASSERT_TRUE(test::main_context_until([&] { return told.size() == 2; }));
+    ASSERT_TRUE(link->act_on_window("alert", WindowAction::Close));
+    ASSERT_TRUE(test::main_context_until([&] { return !link->exists("alert"); }));
+    ASSERT_TRUE(link->show("alert", "overtime"));
+    ASSERT_TRUE(test::main_context_until([&] { return told.size() == 3; }));
+    EXPECT_EQ(told, (std::vector<std::string>{"alert", "main", "alert"}));
+}
+
+// A window process that cannot start is said once for as long as it cannot,
+// not once for every window asked of it; after a start that worked, the
+// next failure is said again.
+TEST_F(WindowLinkTest, AFailingStartIsSaidOnceUntilAStartWorks) {
+    const auto program = dir_.path() / "calmora-windows";
+    std::vector<std::string> told;
+    auto link = make_telling_link({program.string()}, told);
+    const auto failing_starts = [&] {
+        return test::capture_log([&] {
+            for (int i = 0; i < 3; ++i) EXPECT_FALSE(link->show("alert", "overtime"));
+        });
+    };
+    const auto said_once = [](const std::vector<std::string>& log) {
+        return log.size() == 1 && log[0].starts_with("window process: could not start (");
+    };
+    EXPECT_PRED1(said_once, failing_starts());
+    EXPECT_EQ(failing_starts(), std::vector<std::string>{});
+
+    std::ofstream(program) << "#!/bin/sh\nexec python3 " << CALMORA_FAKE_WINDOWS << " " << heard_file_ << "\n";
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    const auto log = test::capture_log([&] {
+        ASSERT_TRUE(link->show("alert", "overtime"));
+        ASSERT_TRUE(test::main_context_until([&] { return link->exists("alert"); }));
+        link->emit("end", "0", "");
+        ASSERT_TRUE(test::main_context_until([&] { return !link->running(); }));
+    });
+    EXPECT_EQ(std::ranges::count(log, "window process: started"), 1);
+    std::filesystem::remove(program);
+    EXPECT_PRED1(said_once, failing_starts());
+    EXPECT_EQ(told, std::vector<std::string>{"alert"});  // nothing shown while nothing could start
 }
 
 }  // namespace

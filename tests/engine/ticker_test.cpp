@@ -24,11 +24,16 @@ struct RecordingWindows : TickerWindows {
     int alerts = 0;
     int unsupported = 0;
     bool alert_open = false;
+    bool alert_opens = true;  // false: no window process can start
     std::vector<std::string> ticks;
     std::function<void()> on_tick;
+    // What the core hears once the window is on screen.
+    std::function<void()> on_shown;
     void show_alert() override {
         ++alerts;
+        if (!alert_opens) return;
         alert_open = true;
+        if (on_shown) on_shown();
     }
     void show_unsupported() override { ++unsupported; }
     bool window_exists(std::string_view label) override { return label == "alert" && alert_open; }
@@ -58,6 +63,7 @@ protected:
         timer->state.idle_threshold = 10;
         timer->state.remaining = 3;
         phases->current = {LogicalPhase::Active, now, std::nullopt};
+        windows.on_shown = [this] { break_window_shown(*timer, now); };
     }
     void start(bool with_db = true) {
         if (with_db) writer.emplace(phases, std::move(*open_phase_log(dir.path() / "calmora.db", now)));
@@ -80,6 +86,25 @@ protected:
         boot.boottime_ns += secs * kSecondNs;
     }
     static constexpr int64_t kSecondNs = 1'000'000'000;
+    // Once the writer has stored every event: each as "event at[ minutes]",
+    // the time counted from `origin`.
+    std::vector<std::string> stored_events(int64_t origin) {
+        EXPECT_TRUE(test::eventually([&] {
+            std::lock_guard lock(phases->mutex);
+            return phases->events.empty() && !phases->writing_event;
+        }));
+        auto log = PhaseLog::open(dir.file("calmora.db"));
+        EXPECT_TRUE(log);
+        if (!log) return {};
+        const auto stored = events_between(*log, 0, now + 1);
+        EXPECT_TRUE(stored);
+        std::vector<std::string> events;
+        for (const auto& e : stored.value_or(std::vector<BreakWindowEvent>{})) {
+            events.push_back(e.event + " " + std::to_string(e.at - origin) +
+                             (e.minutes ? " " + std::to_string(*e.minutes) : ""));
+        }
+        return events;
+    }
     // Once the writer has written every finished phase.
     Stats totals() {
         EXPECT_TRUE(test::eventually([&] {
@@ -331,22 +356,65 @@ TEST_F(TickerTest, TheBreakWindowsStoryIsLogged) {
     tick(50);  // a break, after the reminder
     tick(0);
     tick(50);  // a break with no reminder before it is no break taken
+    EXPECT_EQ(stored_events(origin), (std::vector<std::string>{"shown 3", "postponed 3 10", "shown 603",
+                                                               "dismissed 603", "break 605"}));
+}
 
-    ASSERT_TRUE(test::eventually([&] {
-        std::lock_guard lock(phases->mutex);
-        return phases->events.empty() && !phases->writing_event;
-    }));
-    auto log = PhaseLog::open(dir.file("calmora.db"));
-    ASSERT_TRUE(log);
-    const auto stored = events_between(*log, 0, now + 1);
-    ASSERT_TRUE(stored);
-    std::vector<std::string> events;
-    for (const auto& e : *stored) {
-        events.push_back(e.event + " " + std::to_string(e.at - origin) +
-                         (e.minutes ? " " + std::to_string(*e.minutes) : ""));
-    }
-    EXPECT_EQ(events, (std::vector<std::string>{"shown 3", "postponed 3 10", "shown 603", "dismissed 603",
-                                                "break 605"}));
+// How often `line` was logged in `err`.
+size_t count_lines(const std::string& err, const std::string& line) {
+    size_t n = 0;
+    for (auto at = err.find(line); at != std::string::npos; at = err.find(line, at + 1)) ++n;
+    return n;
+}
+
+// A reminder is shown when its window is on screen, not when it is asked
+// for: one that cannot open is asked for again at each tick, said once, and
+// neither shown nor followed by a break taken; once it opens it is shown once.
+TEST_F(TickerTest, AReminderWhoseWindowCannotOpenIsNotShown) {
+    start();
+    const int64_t origin = now;
+    windows.alert_opens = false;
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 30; ++i) tick(0);  // overtime from the third tick
+    tick(50);                              // away: a break, with no reminder seen
+    tick(0);
+    timer->state.remaining = 3;
+    for (int i = 0; i < 5; ++i) tick(0);  // a second overtime from the 35th second
+    windows.alert_opens = true;
+    tick(0);  // it opens at last
+    tick(0);
+    tick(50);  // a break taken after it
+    const auto err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(windows.alerts, 28 + 4);
+    EXPECT_EQ(count_lines(err, "] overtime — opening break window\n"), 2u) << err;
+    EXPECT_EQ(stored_events(origin), (std::vector<std::string>{"shown 38", "break 40"}));
+}
+
+// The window shown again while it is open is the same reminder; a window
+// gone and opened again, or a break's own window, is not.
+TEST_F(TickerTest, EachReminderIsShownOnceAndTheBreaksOwnWindowIsNoReminder) {
+    start();
+    const int64_t origin = now;
+    tick(0);
+    tick(0);
+    tick(0);  // overtime: shown
+    break_window_shown(*timer, now);  // hidden and shown again by its process
+    tick(0);
+    windows.alert_open = false;  // its process went: a new reminder
+    tick(0);
+    tick(0);
+    break_window_shown(*timer, now);
+    tick(50);  // a break taken
+    EXPECT_EQ(windows.alerts, 2);
+    tick(0);
+    timer->state.remaining = 100;
+    windows.alert_open = false;
+    tick(0);
+    away(10);  // a break from a session: its window opens
+    EXPECT_EQ(windows.alerts, 3);
+    break_window_shown(*timer, now);
+    tick(11);
+    EXPECT_EQ(stored_events(origin), (std::vector<std::string>{"shown 3", "shown 5", "break 7"}));
 }
 
 // Events the writer has not stored yet are the exit flush's to write.
