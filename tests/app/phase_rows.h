@@ -1,5 +1,6 @@
 #pragma once
-// The rows of the phase log as any SQLite client reads them.
+// The rows of the phase log and of the break window's events as any SQLite
+// client reads them.
 
 #include <cstdint>
 #include <filesystem>
@@ -16,5 +17,8 @@ struct PhaseRow {
 // Every row of the phases table, oldest first; throws when the database
 // cannot be read.
 std::vector<PhaseRow> phase_rows(const std::filesystem::path& database);
+
+// What happened to the break window, oldest first: each row's event only.
+std::vector<std::string> break_window_events(const std::filesystem::path& database);
 
 }  // namespace calmora::test
