@@ -36,7 +36,7 @@ CallReply get_timer_settings(const CallArgs&, CallContext& ctx, std::string_view
 CallReply pause_reminders(const CallArgs& args, CallContext& ctx, std::string_view) {
     const auto length = pause_length_named(args.at<std::string>(0));
     if (!length) return reply::failure("unknown pause length");
-    pause_and_keep(ctx.timer, ctx.stores, *length, now_unix());
+    pause_and_keep(ctx.timer, ctx.stores, *length, read_pause_clocks());
     return reply::resolved(calmora::get_state(ctx.timer).to_json());
 }
 

@@ -1,9 +1,15 @@
 #pragma once
 // Pausing reminders from a page or the tray menu: the timer holds the break
 // window and the heads-up, and the main page's settings file keeps the
-// pause's end ("pausedUntil", Unix seconds; null once resumed) so that a
-// pause until tomorrow outlives a restart. Each change is logged.
-// The core's main thread.
+// pause so that a pause until tomorrow outlives a restart: "pausedUntil",
+// its end, and "pausedAt", when it was chosen (Unix seconds; both null once
+// resumed). Each change is logged. The core's main thread.
+//
+// A restart cannot tell how long the pause has run when the wall clock was
+// set since, so a kept pause lasts at most as long from a start as it had
+// when chosen ("pausedUntil" less "pausedAt"): a clock set back cannot
+// stretch it. A file from before "pausedAt" keeps the old rule: an end no
+// further ahead than any pause lasts.
 
 #include <cstdint>
 #include <string_view>
@@ -15,12 +21,15 @@
 namespace calmora {
 
 inline constexpr std::string_view kPausedUntilKey = "pausedUntil";
+inline constexpr std::string_view kPausedAtKey = "pausedAt";
 
-void pause_and_keep(SharedTimer& timer, SettingsStores& stores, PauseLength length, int64_t now);
+void pause_and_keep(SharedTimer& timer, SettingsStores& stores, PauseLength length, PauseClocks now);
 void resume_and_keep(SharedTimer& timer, SettingsStores& stores);
 
-// At start-up: a kept pause still to come goes on. An end that is past, not
-// a whole number, or further ahead than any pause lasts is let go.
-void restore_kept_pause(SharedTimer& timer, SettingsStores& stores, int64_t now);
+// At start-up: a kept pause still to come goes on, for no longer than it
+// had when chosen; one cut short so is kept anew. An end that is past, not
+// a whole number, or further ahead than any pause lasts is let go, and so
+// is a start that is not a whole number before the end.
+void restore_kept_pause(SharedTimer& timer, SettingsStores& stores, PauseClocks now);
 
 }  // namespace calmora

@@ -243,7 +243,7 @@ void App::setup() {
     calls_->phases = phases_;
     open_stats_db();
     calls_->timer_settings = start_timer_from_settings(*timer_, *stores_);
-    restore_kept_pause(*timer_, *stores_, now_unix());
+    restore_kept_pause(*timer_, *stores_, read_pause_clocks());
     heads_up_ = std::make_unique<HeadsUp>(app_.get(), [this] { windows_->show("main", "heads-up clicked"); });
     start_tray();
     ticker_windows_ = std::make_shared<LinkTickerWindows>(LinkTickerWindows::Desk{
@@ -337,7 +337,7 @@ void App::start_tray() {
             .quit = [this] { g_application_quit(app_.get()); },
             .pause =
                 [this](std::string_view length) {
-                    pause_and_keep(*timer_, *stores_, *pause_length_named(length), now_unix());
+                    pause_and_keep(*timer_, *stores_, *pause_length_named(length), read_pause_clocks());
                     refresh_tray();
                 },
         },

@@ -59,14 +59,14 @@ void set_count_held(SharedTimer& timer, bool enabled) {
     timer.count_held = enabled;
 }
 
-void pause_reminders(SharedTimer& timer, int64_t until) {
+void pause_reminders(SharedTimer& timer, RunningPause pause) {
     std::lock_guard lock(timer.mutex);
-    timer.state.paused_until = until;
+    timer.state.pause = pause;
 }
 
 bool resume_reminders(SharedTimer& timer) {
     std::lock_guard lock(timer.mutex);
-    return std::exchange(timer.state.paused_until, std::nullopt).has_value();
+    return std::exchange(timer.state.pause, std::nullopt).has_value();
 }
 
 }  // namespace calmora

@@ -39,10 +39,9 @@ void set_heads_up(SharedTimer& timer, bool enabled);
 // Whether time an application keeps the screen awake counts as screen time.
 void set_count_held(SharedTimer& timer, bool enabled);
 
-// Holds the break window and the heads-up until the wall-clock second
-// `until`; the timer goes on. Resuming ends the pause at once, true when
-// there was one.
-void pause_reminders(SharedTimer& timer, int64_t until);
+// Holds the break window and the heads-up until the pause ends; the timer
+// goes on. Resuming ends the pause at once, true when there was one.
+void pause_reminders(SharedTimer& timer, RunningPause pause);
 bool resume_reminders(SharedTimer& timer);
 
 }  // namespace calmora

@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "base/clock.h"
 #include "base/enum_named.h"
 #include "base/saturating.h"
 
@@ -10,6 +11,7 @@ namespace calmora {
 namespace {
 
 constexpr int kTomorrowHour = 5;
+constexpr int64_t kSecondNs = 1'000'000'000;
 
 std::tm local(int64_t t) {
     const auto time = static_cast<std::time_t>(t);
@@ -53,6 +55,22 @@ int64_t pause_end(PauseLength length, int64_t now) {
     const std::time_t end = std::mktime(&at);
     // Where 05:00 does not exist that day, mktime's nearest time still lies ahead.
     return end > now ? static_cast<int64_t>(end) : sat_add<int64_t>(now, 60 * 60);
+}
+
+PauseClocks read_pause_clocks() { return {now_unix(), boot_time_ns()}; }
+
+RunningPause running_pause(int64_t until, PauseClocks now) {
+    return {until, sat_add(now.boot_ns, sat_mul(sat_sub(until, now.wall), kSecondNs))};
+}
+
+std::optional<RunningPause> pause_at(const RunningPause& pause, PauseClocks now) {
+    const int64_t left_ns = sat_sub(pause.ends_boot_ns, now.boot_ns);
+    if (left_ns <= 0) return std::nullopt;
+    const int64_t until = sat_add(now.wall, left_ns / kSecondNs + (left_ns % kSecondNs != 0));
+    // Both clocks are read in whole seconds at slightly different moments,
+    // so a second either way is their rounding, not a clock set.
+    if (const int64_t moved = sat_sub(until, pause.until); moved >= -1 && moved <= 1) return pause;
+    return RunningPause{until, pause.ends_boot_ns};
 }
 
 std::string pause_end_text(int64_t until, int64_t now) {

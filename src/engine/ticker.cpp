@@ -85,7 +85,8 @@ PhaseTicker::PhaseTicker(TickerWindows& windows, std::shared_ptr<SharedTimer> ti
       hold_(std::move(hold)) {}
 
 void PhaseTicker::tick(uint64_t idle_reading, std::optional<uint64_t> locked_for) {
-    const uint64_t slept = sleep_.slept(boot_clocks_());
+    const BootClocks clocks = boot_clocks_();
+    const uint64_t slept = sleep_.slept(clocks);
     const uint64_t reading = locked_idle_.reading(credit_.reading(idle_reading, slept), locked_for);
     bool went_active_to_break;
     SleepSeen sleep;
@@ -98,9 +99,9 @@ void PhaseTicker::tick(uint64_t idle_reading, std::optional<uint64_t> locked_for
         auto& state = timer_->state;
         sleep = apply_sleep(state, slept);
         went_active_to_break = step(state, reading);
-        if (state.paused_until && clock_() >= *state.paused_until) {
-            state.paused_until.reset();
-            pause_ended = true;
+        if (state.pause) {
+            state.pause = pause_at(*state.pause, {clock_(), clocks.boottime_ns});
+            pause_ended = !state.pause;
         }
         snap = snapshot(state);
         dismissed = state.dismissed;

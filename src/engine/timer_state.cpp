@@ -100,8 +100,9 @@ bool sleep_away(TimerState& s, uint64_t slept) {
 Snapshot snapshot(const TimerState& s) {
     const bool overtime = s.phase == Phase::Break && !s.on_break;
     const auto postponed = overtime && !s.dismissed ? s.snooze_until : std::nullopt;
+    const auto paused_until = s.pause ? std::optional(s.pause->until) : std::nullopt;
     return Snapshot{s.phase,    s.remaining,     s.idle,     s.idle_secs, s.idle_threshold, s.active_secs,
-                    s.overtime, s.break_elapsed, s.on_break, s.halted,    s.paused_until,   postponed};
+                    s.overtime, s.break_elapsed, s.on_break, s.halted,    paused_until,     postponed};
 }
 
 LogicalPhase logical_phase(const Snapshot& snap) {

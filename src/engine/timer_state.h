@@ -11,6 +11,7 @@
 
 #include "db/break_window_event.h"
 #include "db/logical_phase.h"
+#include "engine/reminder_pause.h"
 
 namespace calmora {
 
@@ -38,8 +39,8 @@ struct TimerState {
     bool on_break = false;
     bool dismissed = false;
     bool halted = false;  // no idle source works: the timer stands still
-    // Reminders are paused until this wall-clock second.
-    std::optional<int64_t> paused_until;
+    // Reminders are paused.
+    std::optional<RunningPause> pause;
 };
 
 struct Snapshot {
@@ -53,6 +54,7 @@ struct Snapshot {
     uint64_t break_elapsed = 0;
     bool on_break = false;
     bool halted = false;
+    // Reminders are paused until this wall-clock second.
     std::optional<int64_t> paused_until;
     // In overtime, the break window's reminder is postponed until this
     // wall-clock second ("+10 min").

@@ -32,15 +32,15 @@ struct DoNotDisturbWatch::State {
     bool paused = false;
     bool server_seen = false;  // whether it was said if the server offers Inhibited
     bool dunst_seen = false;   // whether it was said that its pause is followed
+    SourcePtr reading;         // the read due once the changes heard so far are in
 };
 
 namespace {
 
 using State = DoNotDisturbWatch::State;
 
-void read_gnome(GSettings* settings, gchar*, gpointer data) {
-    auto& s = *static_cast<State*>(data);
-    s.hold->set(HoldSource::GnomeDoNotDisturb, !g_settings_get_boolean(settings, kShowBanners));
+void read_gnome(State& s) {
+    s.hold->set(HoldSource::GnomeDoNotDisturb, !g_settings_get_boolean(s.gnome.get(), kShowBanners));
 }
 
 // GNOME's settings, where its schema is installed: asking for a schema that
@@ -94,21 +94,37 @@ void read_dunst(State& s) {
     tell_hold(s);
 }
 
-template <void (*Read)(State&)>
-void on_properties_changed(GDBusProxy*, GVariant*, GStrv, gpointer data) {
-    Read(*static_cast<State*>(data));
+gboolean read_all(gpointer data) {
+    auto& s = *static_cast<State*>(data);
+    s.reading.reset();
+    if (s.gnome) read_gnome(s);
+    if (s.server) read_server(s);
+    if (s.dunst) read_dunst(s);
+    return G_SOURCE_REMOVE;
 }
 
-template <void (*Read)(State&)>
-void on_owner_changed(GObject*, GParamSpec*, gpointer data) {
-    Read(*static_cast<State*>(data));
+// A source that flaps sends a burst of changes. Each only asks for a read,
+// at idle priority, below the bus's signals already queued: the burst is
+// taken in first and read once, as the full-screen watch drains the X
+// events before it reads, so that it is one change in the log at most.
+void read_soon(State& s) {
+    if (s.reading) return;
+    s.reading.reset(g_idle_source_new());
+    g_source_set_callback(s.reading.get(), read_all, &s, nullptr);
+    g_source_attach(s.reading.get(), g_main_context_get_thread_default());
 }
+
+void on_gnome_changed(GSettings*, gchar*, gpointer data) { read_soon(*static_cast<State*>(data)); }
+
+void on_properties_changed(GDBusProxy*, GVariant*, GStrv, gpointer data) { read_soon(*static_cast<State*>(data)); }
+
+void on_owner_changed(GObject*, GParamSpec*, gpointer data) { read_soon(*static_cast<State*>(data)); }
 
 constexpr char kServerFollowed[] = "the notification server";
 constexpr char kDunstFollowed[] = "dunst's pause";
 
 // A proxy for one of the server's interfaces, kept in `Proxy` and read by
-// `Read` whenever its properties or the server change.
+// `Read` now and, with the rest, whenever its properties or the server change.
 template <GObjectPtr<GDBusProxy> State::*Proxy, void (*Read)(State&), const char* What>
 void on_proxy(GObject*, GAsyncResult* result, gpointer data) {
     g_autoptr(GError) error = nullptr;
@@ -121,8 +137,8 @@ void on_proxy(GObject*, GAsyncResult* result, gpointer data) {
     }
     auto& s = *static_cast<State*>(data);
     (s.*Proxy).reset(proxy);
-    g_signal_connect(proxy, "g-properties-changed", G_CALLBACK(on_properties_changed<Read>), &s);
-    g_signal_connect(proxy, "notify::g-name-owner", G_CALLBACK(on_owner_changed<Read>), &s);
+    g_signal_connect(proxy, "g-properties-changed", G_CALLBACK(on_properties_changed), &s);
+    g_signal_connect(proxy, "notify::g-name-owner", G_CALLBACK(on_owner_changed), &s);
     Read(s);
 }
 
@@ -133,8 +149,8 @@ DoNotDisturbWatch::DoNotDisturbWatch(std::shared_ptr<BreakHold> hold) : state_(s
     s.hold = std::move(hold);
     if (GSettings* settings = gnome_settings()) {
         s.gnome.reset(settings);
-        g_signal_connect(settings, "changed::show-banners", G_CALLBACK(read_gnome), &s);
-        read_gnome(settings, nullptr, &s);
+        g_signal_connect(settings, "changed::show-banners", G_CALLBACK(on_gnome_changed), &s);
+        read_gnome(s);
     }
     // The program holds the session bus already. Cancelling a pending
     // g_bus_get would fail it for every caller.

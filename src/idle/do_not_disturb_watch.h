@@ -4,8 +4,10 @@
 // through GSettings where its schema is installed, and the `Inhibited`
 // property of the freedesktop notification server where it offers one (KDE
 // Plasma's does), or dunst's `paused` where the server is dunst, across the
-// server's restarts. Each is followed through its change signal; its
-// callbacks run on the main context of the thread that made it.
+// server's restarts. Each is followed through its change signal; a burst of
+// changes is read once, after the last of them already heard, so that a
+// source that flaps is one line in the log. Its callbacks run on the main
+// context of the thread that made it.
 
 #include <memory>
 

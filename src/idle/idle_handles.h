@@ -67,4 +67,14 @@ struct CancellableUnref {
 };
 using Cancellable = std::unique_ptr<GCancellable, CancellableUnref>;
 
+// A source attached to a main context: taken off it, and let go.
+struct SourceDestroy {
+    void operator()(GSource* s) const noexcept {
+        if (!s) return;
+        g_source_destroy(s);
+        g_source_unref(s);
+    }
+};
+using SourcePtr = std::unique_ptr<GSource, SourceDestroy>;
+
 }  // namespace calmora

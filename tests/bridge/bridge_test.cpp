@@ -98,7 +98,7 @@ TEST_F(BridgeTest, MalformedCallsAndUnknownNames) {
     EXPECT_EQ(call("main", R"({"id":1,"cmd":"plugin:window"})").kind, Kind::NotFound);
     const auto reply = call("main", R"({"id":1,"cmd":"pause_reminders","args":{"length":2.0}})");
     EXPECT_EQ(reply.kind, Kind::BadArguments);
-    EXPECT_FALSE(timer.state.paused_until);
+    EXPECT_FALSE(timer.state.pause);
     EXPECT_EQ(call("main", R"({"id":1,"cmd":"get_version"})").payload, "\"" + std::string(kVersion) + "\"");
 }
 

@@ -148,11 +148,11 @@ TEST_F(CommandsTest, PauseAndResumeAnswerWithTheStateAndKeepTheEnd) {
     reply = call("pause_reminders", R"({"length":"forever"})");
     EXPECT_EQ(reply.kind, Kind::Rejected);
     EXPECT_EQ(reply.payload, R"("unknown pause length")");
-    EXPECT_EQ(timer.state.paused_until, until.get<int64_t>());
+    EXPECT_EQ(snapshot(timer.state).paused_until, until.get<int64_t>());
 
     reply = call("resume_reminders");
     EXPECT_TRUE(nlohmann::json::parse(reply.payload)["pausedUntil"].is_null());
-    EXPECT_FALSE(timer.state.paused_until);
+    EXPECT_FALSE(timer.state.pause);
     EXPECT_TRUE(kept().is_null());
 }
 

@@ -47,6 +47,44 @@ TEST(PauseEndText, SaysTheDayOnlyWhenItIsNotToday) {
     EXPECT_EQ(pause_end_text(kSummerTime0500, kBeforeSummerTime2200), "tomorrow 05:00");
 }
 
+// A pause chosen for an hour, then the clocks as they read later: the pause
+// ends on the boot-time clock, and its end on the wall clock moves with
+// any setting of the wall clock, but for a second of the two clocks'
+// rounding.
+TEST(PauseAt, EndsOnTheBootTimeClockWhateverTheWallClockSays) {
+    constexpr int64_t kSecond = 1'000'000'000, kBoot = 9'000 * kSecond, kDay = 86400;
+    const RunningPause hour = running_pause(k17th1400 + 3600, {k17th1400, kBoot});
+    const RunningPause tomorrow = running_pause(k18th0500, {k17th1400, kBoot});
+    const struct {
+        const char* name;
+        RunningPause pause;
+        int64_t wall_passed, boot_passed;  // seconds since it was chosen
+        std::optional<int64_t> until;
+    } cases[] = {
+        {"ten minutes on", hour, 600, 600, k17th1400 + 3600},
+        {"the wall clock a second behind", hour, 599, 600, k17th1400 + 3600},
+        {"the wall clock a second ahead", hour, 601, 600, k17th1400 + 3600},
+        {"the wall clock set back a day", hour, 600 - kDay, 600, k17th1400 + 3600 - kDay},
+        {"the wall clock set forward a day", hour, 600 + kDay, 600, k17th1400 + 3600 + kDay},
+        {"the wall clock set forward past the end", hour, 7200, 600, k17th1400 + 7200 + 3000},
+        {"a suspend of half an hour counts", hour, 1800, 1800, k17th1400 + 3600},
+        {"a suspend past the end ends it", hour, 7200, 7200, std::nullopt},
+        {"the last second", hour, 3599, 3599, k17th1400 + 3600},
+        {"the end", hour, 3600, 3600, std::nullopt},
+        {"the wall clock set back a day at the end", hour, 3600 - kDay, 3600, std::nullopt},
+        {"until tomorrow, the wall clock set back a day", tomorrow, 60 - kDay, 60, k18th0500 - kDay},
+        {"until tomorrow lasts the hours it had", tomorrow, 15 * 3600 - kDay, 15 * 3600, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto later = pause_at(c.pause, {k17th1400 + c.wall_passed, kBoot + c.boot_passed * kSecond});
+        EXPECT_EQ(later ? std::optional(later->until) : std::nullopt, c.until);
+        if (later) {
+            EXPECT_EQ(later->ends_boot_ns, c.pause.ends_boot_ns);
+        }
+    }
+}
+
 TEST(PauseLengthNames, ReadBackAndRefuseTheRest) {
     for (size_t i = 0; i < kPauseLengthNames.size(); ++i) {
         EXPECT_EQ(pause_length_named(kPauseLengthNames[i]), static_cast<PauseLength>(i));

@@ -266,17 +266,51 @@ TEST_F(TickerTest, APauseHoldsTheBreakWindowUntilItsEnd) {
     start();
     set_hold_breaks(*timer, false);
     testing::internal::CaptureStderr();
-    pause_reminders(*timer, now + 6);
+    pause_reminders(*timer, running_pause(now + 6, {now, boot.boottime_ns}));
     for (int i = 0; i < 5; ++i) tick(0);  // overtime from the third tick, paused
     EXPECT_EQ(windows.alerts, 0);
     EXPECT_EQ(json::parse(windows.ticks.back())["pausedUntil"], now + 1);
     tick(0);  // the pause's end
     EXPECT_EQ(windows.alerts, 1);
-    EXPECT_FALSE(timer->state.paused_until);
+    EXPECT_FALSE(timer->state.pause);
     EXPECT_TRUE(json::parse(windows.ticks.back())["pausedUntil"].is_null());
     const auto err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("] overtime — the break window waits: reminders are paused\n"), std::string::npos) << err;
     EXPECT_NE(err.find("] pause: the pause has ended — reminders are back\n"), std::string::npos) << err;
+}
+
+// A pause of six seconds, the wall clock set after the first tick (or the
+// computer asleep): the pause ends after its six seconds on the boot-time
+// clock, which a suspend counts, and each tick says its end on the wall
+// clock of the moment.
+TEST_F(TickerTest, APausesEndFollowsTheBootTimeClock) {
+    constexpr int64_t kDay = 86400;
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        int ticks;      // paused ticks after the change
+        int64_t moved;  // how far the wall-clock end moved
+    } cases[] = {
+        {"nothing", [] {}, 4, 0},
+        {"the wall clock set back a day", [&] { now -= kDay; }, 4, -kDay},
+        {"the wall clock set forward a day", [&] { now += kDay; }, 4, kDay},
+        {"asleep three seconds", [&] { sleep(3); }, 1, 0},
+    };
+    start(false);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int64_t until = now + 6;
+        pause_reminders(*timer, running_pause(until, {now, boot.boottime_ns}));
+        tick(0);
+        c.change();
+        for (int i = 0; i < c.ticks; ++i) {
+            tick(0);
+            EXPECT_EQ(json::parse(windows.ticks.back())["pausedUntil"], until + c.moved) << i;
+        }
+        tick(0);
+        EXPECT_FALSE(timer->state.pause);
+        EXPECT_TRUE(json::parse(windows.ticks.back())["pausedUntil"].is_null());
+    }
 }
 
 struct HeadsUpCase {
@@ -292,7 +326,7 @@ TEST_P(HeadsUp, ComesOnceAsTheLastMinuteBegins) {
     const auto& c = GetParam();
     timer->state.remaining = 63;
     set_heads_up(*timer, c.wanted);
-    if (c.paused) pause_reminders(*timer, now + 3600);
+    if (c.paused) pause_reminders(*timer, running_pause(now + 3600, {now, boot.boottime_ns}));
     hold->set(HoldSource::FullScreen, c.held);
     start(false);
     testing::internal::CaptureStderr();
@@ -330,7 +364,7 @@ TEST_F(TickerTest, TheTrayHearsOfEachMinuteAndPhaseOnce) {
     EXPECT_EQ(titles, (std::vector<std::string>{"Focus — 3 min left", "Focus — 2 min left", "Focus — 1 min left",
                                                 "Overtime — under 1 min"}));
     EXPECT_EQ(windows.statuses.back().icon_name, "calmora-overtime-symbolic");
-    pause_reminders(*timer, now + 600);
+    pause_reminders(*timer, running_pause(now + 600, {now, boot.boottime_ns}));
     tick(0);
     EXPECT_EQ(windows.statuses.size(), 5u);
     EXPECT_TRUE(windows.statuses.back().paused.starts_with("Reminders paused until ")) << windows.statuses.back().paused;

@@ -201,6 +201,54 @@ TEST_F(DoNotDisturbWatchTest, FollowsTheNotificationServersInhibitedAcrossItsRes
     EXPECT_EQ(std::ranges::count(lines, "hold: the notification server tells Do Not Disturb (Inhibited)"), 1);
 }
 
+// A server whose Do Not Disturb flaps a thousand times in a burst: the
+// watch takes the burst in and reads it once, so the log says one change,
+// or none when the burst ends where it began.
+TEST_F(DoNotDisturbWatchTest, AFlappingServerIsOneLineInTheLog) {
+    test::DbusMock server(session.address(), "notification_daemon", "org.freedesktop.Notifications");
+    const std::string path = "/org/freedesktop/Notifications", iface = "org.freedesktop.Notifications";
+    server.call(path, "org.freedesktop.DBus.Mock.AddProperty", {iface, "Inhibited", "<false>"});
+    // Flap(n): Inhibited set n times, true first, each change signalled.
+    server.call(path, "org.freedesktop.DBus.Mock.AddMethod",
+                {iface, "Flap", "u", "",
+                 "\"for i in range(args[0]): self.Set('" + iface + "', 'Inhibited', dbus.Boolean(i % 2 == 0))\""});
+    const auto held = [&] { return hold->holding() == HoldSource::NotificationsInhibited; };
+    // The whole burst is queued for the watch before the main context runs:
+    // the server answers a later call on the watch's own connection only
+    // after it has sent every change.
+    const auto flap = [&](uint32_t times) {
+        server.call(path, iface + ".Flap", {std::to_string(times)});
+        GObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+        g_autoptr(GVariant) reply =
+            g_dbus_connection_call_sync(bus.get(), iface.c_str(), path.c_str(), "org.freedesktop.DBus.Properties",
+                                        "Get", g_variant_new("(ss)", iface.c_str(), "Inhibited"), nullptr,
+                                        G_DBUS_CALL_FLAGS_NONE, 10'000, nullptr, nullptr);
+        ASSERT_TRUE(reply);
+    };
+
+    test::LogCapture log;
+    DoNotDisturbWatch watch(hold);
+    ASSERT_TRUE(
+        main_context_until([&] { return log.has("hold: the notification server tells Do Not Disturb (Inhibited)"); }));
+    const auto said = [&](const std::string& line) { return std::ranges::count(log.messages(), line); };
+    const std::string waits = "hold: the notification server's Do Not Disturb — the break window waits while it lasts",
+                      ended = "hold: the notification server's Do Not Disturb has ended";
+
+    flap(1001);  // ends on
+    ASSERT_TRUE(main_context_until(held));
+    settle();
+    EXPECT_EQ(said(waits), 1) << testing::PrintToString(log.messages());
+    flap(1000);  // ends off
+    ASSERT_TRUE(main_context_until([&] { return !held(); }));
+    settle();
+    EXPECT_EQ(said(ended), 1) << testing::PrintToString(log.messages());
+    flap(1000);  // on and off again
+    settle();
+    EXPECT_FALSE(held());
+    EXPECT_EQ(said(waits), 1) << testing::PrintToString(log.messages());
+    EXPECT_EQ(said(ended), 1) << testing::PrintToString(log.messages());
+}
+
 // A server that does not tell, or none at all, never holds; one without
 // dunst's interface is not dunst, and nothing more is said of it.
 TEST_F(DoNotDisturbWatchTest, AServerWithoutInhibitedOrNoneHoldsNothing) {

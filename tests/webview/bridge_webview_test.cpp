@@ -109,7 +109,7 @@ protected:
             }
         }
         test::spin_until([] { return true; });
-        EXPECT_FALSE(timer.state.paused_until);
+        EXPECT_FALSE(timer.state.pause);
         EXPECT_TRUE(shell.calls.empty());
     }
     json invoke(const std::string &cmd, const json &args) {
@@ -147,7 +147,7 @@ TEST_F(BridgeInWebView, OwnPageCallsAndRefusals) {
         EXPECT_EQ(reply["ok"], false) << reply.dump();
         EXPECT_FALSE(reply["error"].get<std::string>().empty());
     }
-    EXPECT_EQ(timer.state.paused_until, paused.get<int64_t>());
+    EXPECT_EQ(snapshot(timer.state).paused_until, paused.get<int64_t>());
     EXPECT_FALSE(std::filesystem::exists(test::Desktop::data_dir().parent_path() / "evil.json"));
 }
 
@@ -245,7 +245,7 @@ TEST_F(BridgeInWebView, UpdateFrameCanAnswerAndNothingElse) {
               json::array({foreign.origin() + "/update-check/?v=" + std::string(kVersion) + "&new=1",
                            "allow-scripts allow-same-origin"}));
     EXPECT_EQ(std::string_view(webkit_web_view_get_uri(view())), "calmora://app/index.html");
-    EXPECT_FALSE(timer.state.paused_until);
+    EXPECT_FALSE(timer.state.pause);
     EXPECT_TRUE(shell.calls.empty());
 
     // The same answer from any other origin, here the page itself, is ignored.
