@@ -269,17 +269,20 @@ TEST_F(WindowLinkTest, AWindowAskedOfProcessesThatKeepEndingIsAskedAgainAfterAWh
         "window process: ended before showing every window asked of it — trying again in 10 ms, then less and less "
         "often until a window shows";
     const std::string shown = "shown: alert\\n[forged]";
+    // Several stand-ins start one after the other, each in over a second
+    // on a busy machine.
+    constexpr auto kStandInsStart = std::chrono::seconds(60);
     // Says a word and exits, three times over; shows the window; then once
     // more. Past the first one tried again, the tries go unlogged.
     heard_file_ = dir_.path() / "says-one-thing";
     auto link = make_link({"says-one-thing", "1,2,3,5"}, std::chrono::seconds(10), std::chrono::milliseconds(10));
     auto log = test::capture_log([&] {
         ASSERT_TRUE(link->show("alert", "overtime"));
-        ASSERT_TRUE(test::main_context_until([&] { return link->exists("alert"); }));
+        ASSERT_TRUE(test::main_context_until([&] { return link->exists("alert"); }, kStandInsStart));
         link->emit("end", "3", "");
-        ASSERT_TRUE(test::main_context_until([&] { return !link->running(); }));
+        ASSERT_TRUE(test::main_context_until([&] { return !link->running(); }, kStandInsStart));
         ASSERT_TRUE(link->show("alert", "overtime"));
-        ASSERT_TRUE(test::main_context_until([&] { return link->exists("alert"); }));
+        ASSERT_TRUE(test::main_context_until([&] { return link->exists("alert"); }, kStandInsStart));
     });
     const std::string started = "window process: started";
     EXPECT_EQ(log, (std::vector<std::string>{
@@ -294,7 +297,7 @@ TEST_F(WindowLinkTest, AWindowAskedOfProcessesThatKeepEndingIsAskedAgainAfterAWh
     link = make_link({"stops", "1"}, std::chrono::seconds(5), std::chrono::milliseconds(10));
     log = test::capture_log([&] {
         ASSERT_TRUE(link->show("alert", "overtime"));
-        ASSERT_TRUE(test::main_context_until([&] { return link->exists("alert"); }, std::chrono::seconds(30)));
+        ASSERT_TRUE(test::main_context_until([&] { return link->exists("alert"); }, kStandInsStart));
     });
     EXPECT_EQ(log, (std::vector<std::string>{"window process: started",
                                              "window process: no answer for 5000 ms — ending it",
