@@ -15,6 +15,7 @@ struct FrameChannel::State {
     UniqueFd socket;
     OnFrame on_frame;
     OnClosed on_closed;
+    OnRefused on_refused;
     std::string in;       // bytes read, not yet a whole frame
     std::string out;      // bytes queued, from `sent` on not yet written
     std::size_t sent = 0;
@@ -26,7 +27,6 @@ namespace {
 
 using State = FrameChannel::State;
 constexpr std::size_t kHeader = 4;
-constexpr std::size_t kReadChunk = 64 * 1024;
 
 uint32_t length_at(const char* header) {
     const auto* b = reinterpret_cast<const unsigned char*>(header);
@@ -54,7 +54,9 @@ bool deliver_frames(State& s) {
     while (s.in.size() - at >= kHeader) {
         const uint32_t length = length_at(s.in.data() + at);
         if (length > FrameChannel::kMaxFrame) {
-            end(s, log_format("a frame of {} bytes is over the limit of {}", length, FrameChannel::kMaxFrame));
+            const auto why = log_format("a frame of {} bytes is over the limit of {}", length, FrameChannel::kMaxFrame);
+            if (s.on_refused) s.on_refused(why);
+            end(s, why);
             return false;
         }
         if (s.in.size() - at - kHeader < length) break;
@@ -65,28 +67,28 @@ bool deliver_frames(State& s) {
     return true;
 }
 
+// One chunk a turn, whatever the peer has written meanwhile: a peer that
+// never stops writing must leave the main loop its other work (a signal to
+// end, above all).
 gboolean on_readable(gint fd, GIOCondition, gpointer data) {
     auto& s = *static_cast<State*>(data);
-    char chunk[kReadChunk];
-    for (;;) {
-        const ssize_t got = ::read(fd, chunk, sizeof chunk);
-        if (got > 0) {
-            s.in.append(chunk, static_cast<std::size_t>(got));
-            continue;
-        }
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
-        // End of stream or an error: first what arrived whole.
-        const std::string error = got < 0 ? std::strerror(errno) : "";
-        s.read_source = 0;
-        if (!deliver_frames(s)) return G_SOURCE_REMOVE;
-        end(s, !error.empty()    ? log_format("reading failed: {}", error)
-               : s.in.empty() ? "the other process closed the channel"
-                              : "the other process ended in the middle of a frame");
-        return G_SOURCE_REMOVE;
+    char chunk[FrameChannel::kReadSlice];
+    ssize_t got = 0;
+    do got = ::read(fd, chunk, sizeof chunk);
+    while (got < 0 && errno == EINTR);
+    if (got > 0) {
+        s.in.append(chunk, static_cast<std::size_t>(got));
+        return deliver_frames(s) ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
     }
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return G_SOURCE_CONTINUE;
+    // End of stream or an error: first what arrived whole.
+    const std::string error = got < 0 ? std::strerror(errno) : "";
+    s.read_source = 0;
     if (!deliver_frames(s)) return G_SOURCE_REMOVE;
-    return G_SOURCE_CONTINUE;
+    end(s, !error.empty()    ? log_format("reading failed: {}", error)
+           : s.in.empty() ? "the other process closed the channel"
+                          : "the other process ended in the middle of a frame");
+    return G_SOURCE_REMOVE;
 }
 
 gboolean on_writable(gint, GIOCondition, gpointer data);
@@ -125,11 +127,13 @@ gboolean on_writable(gint, GIOCondition, gpointer data) {
 
 }  // namespace
 
-FrameChannel::FrameChannel(UniqueFd socket, OnFrame on_frame, OnClosed on_closed) : state_(std::make_unique<State>()) {
+FrameChannel::FrameChannel(UniqueFd socket, OnFrame on_frame, OnClosed on_closed, OnRefused on_refused)
+    : state_(std::make_unique<State>()) {
     State& s = *state_;
     s.socket = std::move(socket);
     s.on_frame = std::move(on_frame);
     s.on_closed = std::move(on_closed);
+    s.on_refused = std::move(on_refused);
     fcntl(s.socket.get(), F_SETFL, fcntl(s.socket.get(), F_GETFL) | O_NONBLOCK);
     s.read_source =
         g_unix_fd_add(s.socket.get(), static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), on_readable, &s);

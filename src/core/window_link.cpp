@@ -13,7 +13,24 @@ namespace {
 
 using Json = nlohmann::json;
 
+// A process that sends this many messages the core must refuse is broken.
+constexpr unsigned kRefusalsTolerated = 3;
+
 }  // namespace
+
+std::chrono::milliseconds WindowLink::retry_delay(const Options& options, unsigned retries) {
+    auto delay = options.retry_after;
+    for (unsigned i = 0; i < retries && delay < options.retry_at_most; ++i) delay *= 2;
+    return std::min(delay, options.retry_at_most);
+}
+
+// A line about the process of the moment. Of processes that keep ending
+// before a window shows, the first and the first tried again are logged as
+// any, and the line between says what follows; the rest go unlogged.
+template <typename... Args>
+void WindowLink::note(std::string_view templ, const Args&... args) {
+    if (retries_ < 2) logf(templ, args...);
+}
 
 WindowLink::WindowLink(Options options, Route route, std::function<void()> quit)
     : options_(std::move(options)), route_(std::move(route)), quit_(std::move(quit)) {}
@@ -22,6 +39,7 @@ WindowLink::~WindowLink() { close(); }
 
 void WindowLink::close() {
     if (ping_source_) g_source_remove(std::exchange(ping_source_, 0));
+    if (retry_source_) g_source_remove(std::exchange(retry_source_, 0));
     choosing_.clear();  // the program is ending, or the process went: no dialog answers
     if (!process_) return;
     process_.reset();
@@ -36,7 +54,13 @@ bool WindowLink::start() {
     if (process_) return true;
     auto process = WindowProcess::start(
         options_.argv, {.on_frame = [this](std::string frame) { on_frame(frame); },
-                        .on_ended = [this](const std::string& how) { on_ended(how); }});
+                        .on_ended = [this](const std::string& how) { on_ended(how); },
+                        .on_refused =
+                            [this](const std::string& why) {
+                                if (ending_) return;
+                                note("window process: {} — ending it", why);
+                                end_process();
+                            }});
     if (!process) {
         if (!std::exchange(start_failed_, true)) {
             logf("window process: could not start ({}) — no window can open", escape_outside_text(process.error()));
@@ -45,10 +69,11 @@ bool WindowLink::start() {
     }
     start_failed_ = false;
     process_ = std::move(*process);
-    heard_from_ = false;
+    refused_ = 0;
+    ending_ = false;
     ++generation_;
     running_ = true;
-    emit_log("window process: started");
+    note("window process: started");
     Json places = Json::object();
     for (const auto& [label, place] : places_) places[label] = place_json(place);
     send(CoreSays::Start,
@@ -65,10 +90,11 @@ bool WindowLink::start() {
 int WindowLink::on_ping(void* data) {
     auto& link = *static_cast<WindowLink*>(data);
     const int64_t now = g_get_monotonic_time();
+    if (link.ending_) return G_SOURCE_CONTINUE;
     if (link.pong_seen_ != link.ping_sent_) {
         if (now - link.ping_sent_at_ < link.options_.answer_within.count() * 1000) return G_SOURCE_CONTINUE;
-        logf("window process: no answer for {} ms — ending it", link.options_.answer_within.count());
-        link.process_->force_exit();
+        link.note("window process: no answer for {} ms — ending it", link.options_.answer_within.count());
+        link.end_process();
         return G_SOURCE_CONTINUE;  // its end removes this source
     }
     link.ping_sent_at_ = now;
@@ -77,7 +103,20 @@ int WindowLink::on_ping(void* data) {
 }
 
 void WindowLink::send(CoreSays type, Json fields) {
-    if (process_) process_->send(frame_of(type, std::move(fields)));
+    if (!process_) return;
+    const auto frame = frame_of(type, std::move(fields));
+    if (frame.size() > FrameChannel::kMaxFrame) {
+        logf("window process: a '{}' message of {} bytes is over the limit of {} — not sent", name_of(type),
+             frame.size(), FrameChannel::kMaxFrame);
+        return;
+    }
+    process_->send(frame);
+}
+
+// Nothing it says counts from here on; its end comes through on_ended.
+void WindowLink::end_process() {
+    ending_ = true;
+    process_->force_exit();
 }
 
 bool WindowLink::show(std::string_view label, std::string_view reason) {
@@ -87,6 +126,10 @@ bool WindowLink::show(std::string_view label, std::string_view reason) {
 bool WindowLink::load(std::string_view label) { return ask_for(label, {CoreSays::Load, {{"label", label}}}); }
 
 bool WindowLink::ask_for(std::string_view label, Asked asked) {
+    if (retry_source_) {  // asked of the next process, when its time comes
+        asked_.insert_or_assign(std::string(label), std::move(asked));
+        return true;
+    }
     if (!start()) return false;
     send(asked.type, asked.fields);
     asked_.insert_or_assign(std::string(label), std::move(asked));
@@ -135,12 +178,12 @@ void WindowLink::set_exists(const std::string& label, bool exists, bool shown) {
 }
 
 void WindowLink::on_frame(const std::string& frame) {
+    if (ending_) return;
     auto message = read_from_windows(frame);
     if (!message) {
-        logf("window process: refused a message ({})", escape_outside_text(message.error()));
+        refuse(escape_outside_text(message.error()));
         return;
     }
-    heard_from_ = true;
     const Json& fields = message->fields;
     switch (message->type) {
         case WindowsSay::Call: answer(fields); break;
@@ -156,13 +199,26 @@ void WindowLink::on_frame(const std::string& frame) {
     }
 }
 
+// A process that keeps saying what the core must refuse is broken, and
+// ended before its messages cost more than a few lines.
+void WindowLink::refuse(const std::string& why) {
+    if (++refused_ < kRefusalsTolerated) {
+        note("window process: refused a message ({})", why);
+        return;
+    }
+    note("window process: refused {} messages, the last ({}) — ending it", refused_, why);
+    end_process();
+}
+
 void WindowLink::on_window(const Json& message) {
     const auto& label = message.at("label").get_ref<const std::string&>();
     const bool shown = message.at("shown").get<bool>();
     if (const auto place = place_from_json(message.at("place"))) places_[label] = *place;
     set_exists(label, true, shown);
     const auto asked = asked_.find(label);
-    if (asked != asked_.end() && (asked->second.type == CoreSays::Load || shown)) asked_.erase(asked);
+    const bool done = asked != asked_.end() && (asked->second.type == CoreSays::Load || shown);
+    if (done) asked_.erase(asked);
+    if (done || shown) retries_ = 0;  // a process that works: the next to fail is retried soon
 }
 
 void WindowLink::on_chosen(const Json& message) {
@@ -190,20 +246,30 @@ void WindowLink::answer(const Json& call) {
 
 void WindowLink::on_ended(const std::string& how) {
     if (how == "exited with status 0")
-        emit_log("window process: ended — every window had been hidden");
+        note("window process: ended — every window had been hidden");
     else
-        logf("window process: {} — the timer goes on; the next window needed starts a new one", how);
-    const bool ask_again = heard_from_;
+        note("window process: {} — the timer goes on; the next window needed starts a new one", how);
     auto choosing = std::exchange(choosing_, {});
     close();
     // A save dialog that went with the process chose nothing.
     for (auto& [request, chosen] : choosing) chosen(std::nullopt);
-    auto asked = std::exchange(asked_, {});
-    if (!ask_again) {
-        emit_when_shown_.clear();  // no window comes to hear them
-        return;
-    }
-    for (auto& [label, command] : asked) ask_for(label, std::move(command));
+    if (asked_.empty()) return;
+    // What it did not show is asked of a new process, after a while: one
+    // that fails at once must not be started again and again.
+    const auto delay = retry_delay(options_, retries_);
+    if (!retries_)
+        logf("window process: ended before showing every window asked of it — trying again in {} ms, then less and "
+             "less often until a window shows",
+             delay.count());
+    ++retries_;
+    retry_source_ = g_timeout_add(static_cast<guint>(delay.count()), on_retry, this);
+}
+
+int WindowLink::on_retry(void* data) {
+    auto& link = *static_cast<WindowLink*>(data);
+    link.retry_source_ = 0;
+    for (auto& [label, command] : std::exchange(link.asked_, {})) link.ask_for(label, std::move(command));
+    return G_SOURCE_REMOVE;
 }
 
 void WindowLink::set_widget_view(bool enabled) { send(CoreSays::WidgetView, {{"enabled", enabled}}); }

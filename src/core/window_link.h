@@ -3,8 +3,10 @@
 // window is needed, commands its windows, answers its pages' calls (each
 // checked against the grants here, whatever the process claims), and keeps
 // where each window was and how it looked while no window process runs, to
-// hand to the next one. A process that ends or stops answering costs only
-// its windows: the next window needed starts a new one. Main context of
+// hand to the next one. A process that ends, stops answering or says what
+// it may not costs only its windows: the next window needed starts a new
+// one, and a window asked of it is asked of a new one after a while that
+// grows with each process that ends before a window shows. Main context of
 // the thread that made it, except where said.
 
 #include <atomic>
@@ -41,9 +43,16 @@ public:
         std::chrono::seconds release_after = std::chrono::seconds(60);
         // A process that leaves a question unanswered this long is ended.
         std::chrono::milliseconds answer_within = std::chrono::seconds(10);
+        // The wait before asking a new process for windows an ended one did
+        // not show, doubled for each such process since a window last showed.
+        std::chrono::milliseconds retry_after = std::chrono::seconds(1);
+        std::chrono::milliseconds retry_at_most = std::chrono::minutes(1);
         // Told each time the process says a window not shown before is now shown.
         std::function<void(std::string_view label)> on_shown = nullptr;
     };
+
+    // The wait before the retry that follows `retries` earlier ones.
+    static std::chrono::milliseconds retry_delay(const Options& options, unsigned retries);
 
     WindowLink(Options options, Route route, std::function<void()> quit);
     ~WindowLink() override;
@@ -85,6 +94,10 @@ private:
     void on_window(const nlohmann::json& message);
     void on_chosen(const nlohmann::json& message);
     void on_ended(const std::string& how);
+    void refuse(const std::string& why);
+    void end_process();
+    template <typename... Args>
+    void note(std::string_view templ, const Args&... args);
     void answer(const nlohmann::json& call);
     void set_exists(const std::string& label, bool exists, bool shown);
     struct Asked {
@@ -93,6 +106,7 @@ private:
     };
     bool ask_for(std::string_view label, Asked asked);
     static int on_ping(void* self);
+    static int on_retry(void* self);
 
     Options options_;
     Route route_;
@@ -103,8 +117,13 @@ private:
     // What was asked of windows the process has not said it made or showed
     // yet: asked again of the next process should this one end first.
     std::map<std::string, Asked, std::less<>> asked_;
-    bool heard_from_ = false;  // the process has said anything at all
     bool start_failed_ = false;  // the last start failed: said once until one succeeds
+    unsigned refused_ = 0;  // messages of this process's refused so far
+    bool ending_ = false;   // this process is being ended: nothing it says counts
+    // Processes that ended before showing what was asked, since a window
+    // last showed; from the second on, their comings and goings go unlogged.
+    unsigned retries_ = 0;
+    unsigned retry_source_ = 0;
     std::atomic<bool> running_ = false;
     mutable std::mutex exists_mutex_;
     std::set<std::string, std::less<>> exists_, shown_;

@@ -66,8 +66,9 @@ std::expected<std::unique_ptr<WindowProcess>, std::string> WindowProcess::start(
     auto state = std::make_shared<State>();
     state->process = std::move(process);
     state->on_ended = std::move(handlers.on_ended);
-    // The process's end says nothing more than its exit does.
-    state->channel.emplace(std::move(ours), std::move(handlers.on_frame), [](const std::string&) {});
+    // The channel's end says nothing more than the process's exit does.
+    state->channel.emplace(std::move(ours), std::move(handlers.on_frame), [](const std::string&) {},
+                           std::move(handlers.on_refused));
     g_subprocess_wait_async(state->process.get(), state->cancel.get(), on_waited, new std::shared_ptr<State>(state));
     return std::unique_ptr<WindowProcess>(new WindowProcess(std::move(state)));
 }

@@ -25,6 +25,9 @@ public:
         // Once, when the process has ended: how it ended ("exited with
         // status 0", "killed by signal 9"). It may destroy the WindowProcess.
         std::function<void(const std::string& how)> on_ended;
+        // When the process sent a frame over the limit, which ended the
+        // channel: it runs on, but can no longer be heard.
+        FrameChannel::OnRefused on_refused = {};
     };
 
     // Starts `argv`; the reason when it cannot be started.

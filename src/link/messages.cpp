@@ -4,6 +4,7 @@
 
 #include "base/frame_channel.h"
 #include "link/json_limits.h"
+#include "link/window_pages.h"
 
 namespace calmora {
 
@@ -11,7 +12,9 @@ namespace {
 
 using Json = nlohmann::json;
 
-enum class Kind { String, Count, Flag, Object, PathOrNull };
+// A Label is one of the program's windows: the core keeps state by label,
+// and only for windows there can be.
+enum class Kind { String, Label, Count, Flag, Object, PathOrNull };
 
 struct Field {
     std::string_view key;
@@ -26,10 +29,10 @@ struct MessageForm {
 // Every message the core sends, in the order of CoreSays.
 constexpr std::array<MessageForm, 12> kCoreForms{{
     {"start", {{{"places", Kind::Object}, {"website", Kind::String}, {"release_after", Kind::Count}}}},
-    {"load", {{{"label", Kind::String}}}},
-    {"show", {{{"label", Kind::String}, {"reason", Kind::String}}}},
-    {"act", {{{"label", Kind::String}, {"action", Kind::String}}}},
-    {"resize_drag", {{{"label", Kind::String}, {"edge", Kind::String}}}},
+    {"load", {{{"label", Kind::Label}}}},
+    {"show", {{{"label", Kind::Label}, {"reason", Kind::String}}}},
+    {"act", {{{"label", Kind::Label}, {"action", Kind::String}}}},
+    {"resize_drag", {{{"label", Kind::Label}, {"edge", Kind::String}}}},
     {"widget_view", {{{"enabled", Kind::Flag}}}},
     {"always_on_top", {{{"enabled", Kind::Flag}}}},
     {"history_view", {{{"enabled", Kind::Flag}}}},
@@ -42,9 +45,9 @@ static_assert(kCoreForms.size() == static_cast<size_t>(CoreSays::Ping) + 1);
 
 // Every message the window process sends, in the order of WindowsSay.
 constexpr std::array<MessageForm, 6> kWindowsForms{{
-    {"call", {{{"call", Kind::Count}, {"label", Kind::String}, {"uri", Kind::String}, {"message", Kind::String}}}},
-    {"window", {{{"label", Kind::String}, {"shown", Kind::Flag}, {"place", Kind::Object}}}},
-    {"gone", {{{"label", Kind::String}}}},
+    {"call", {{{"call", Kind::Count}, {"label", Kind::Label}, {"uri", Kind::String}, {"message", Kind::String}}}},
+    {"window", {{{"label", Kind::Label}, {"shown", Kind::Flag}, {"place", Kind::Object}}}},
+    {"gone", {{{"label", Kind::Label}}}},
     {"chosen", {{{"request", Kind::Count}, {"path", Kind::PathOrNull}}}},
     {"pong", {{{"seq", Kind::Count}}}},
     {"log", {{{"line", Kind::String}}}},
@@ -54,6 +57,7 @@ static_assert(kWindowsForms.size() == static_cast<size_t>(WindowsSay::Log) + 1);
 bool has_kind(const Json& value, Kind kind) {
     switch (kind) {
         case Kind::String: return value.is_string();
+        case Kind::Label: return value.is_string() && !page_of(value.get_ref<const std::string&>()).empty();
         case Kind::Count: return value.is_number_unsigned();
         case Kind::Flag: return value.is_boolean();
         case Kind::Object: return value.is_object();
@@ -94,6 +98,9 @@ constexpr std::array<std::pair<CallReply::Kind, std::string_view>, 4> kReplyKind
     {CallReply::Kind::BadArguments, "bad-arguments"},
     {CallReply::Kind::NotFound, "not-found"},
 }};
+
+// Far more than the page's own state ever holds ("view=widget").
+constexpr std::size_t kMaxResumeBytes = 256;
 
 // The edge a window may have on the screens a desktop spans.
 constexpr int kMaxCoordinate = 1 << 20;
@@ -136,7 +143,7 @@ std::optional<WindowPlace> place_from_json(const Json& value) {
     const auto above = value.find("above");
     const auto resume = value.find("resume");
     if (!x || !y || !width || !height || above == value.end() || !above->is_boolean() || resume == value.end() ||
-        !resume->is_string())
+        !resume->is_string() || resume->get_ref<const std::string&>().size() > kMaxResumeBytes)
         return std::nullopt;
     return WindowPlace{*x, *y, *width, *height, above->get<bool>(), resume->get<std::string>()};
 }

@@ -5,6 +5,7 @@
 #include "base/frame_channel.h"
 
 #include <glib.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 
@@ -30,12 +31,14 @@ std::pair<UniqueFd, UniqueFd> socket_pair() {
 struct End {
     std::vector<std::string> frames;
     std::optional<std::string> closed;
+    std::vector<std::string> refused;
     FrameChannel channel;
 
     explicit End(UniqueFd fd)
         : channel(
               std::move(fd), [this](std::string frame) { frames.push_back(std::move(frame)); },
-              [this](const std::string& why) { closed = why; }) {}
+              [this](const std::string& why) { closed = why; },
+              [this](const std::string& why) { refused.push_back(why); }) {}
 };
 
 std::string header(uint32_t length) {
@@ -69,17 +72,38 @@ TEST(FrameChannel, AFrameWrittenAByteAtATimeArrivesWhole) {
     EXPECT_EQ(a.frames, (std::vector<std::string>{"hello", "hi"}));
 }
 
-// How a channel ends, with what it says, after the whole frames before.
+// A peer that never stops writing, here empty frames as fast as the socket
+// takes them, gets a slice of each turn of the main context, not the turn.
+TEST(FrameChannel, AFloodIsReadASliceATurn) {
+    auto [a_fd, raw] = socket_pair();
+    End a(std::move(a_fd));
+    fcntl(raw.get(), F_SETFL, fcntl(raw.get(), F_GETFL) | O_NONBLOCK);
+    const std::string zeros(4096, '\0');
+    std::size_t written = 0;
+    for (ssize_t wrote = 0; (wrote = ::write(raw.get(), zeros.data(), zeros.size())) > 0;)
+        written += static_cast<std::size_t>(wrote);
+    ASSERT_GT(written, 2 * FrameChannel::kReadSlice);
+    g_main_context_iteration(nullptr, FALSE);
+    EXPECT_GT(a.frames.size(), 0u);
+    EXPECT_LE(a.frames.size(), FrameChannel::kReadSlice / 4);
+    ASSERT_TRUE(test::main_context_until([&] { return a.frames.size() == written / 4; }));
+    EXPECT_FALSE(a.closed);
+}
+
+// How a channel ends, with what it says, after the whole frames before; a
+// frame over the limit is the peer's fault, and said so first.
 TEST(FrameChannel, EndsOnceWithWhy) {
     const struct {
         const char* name;
         std::string bytes;
         const char* why;
+        bool refused;
     } cases[] = {
-        {"closed between frames", header(2) + "ok", "the other process closed the channel"},
-        {"closed in a frame", header(2) + "ok" + header(9) + "cut", "the other process ended in the middle of a frame"},
+        {"closed between frames", header(2) + "ok", "the other process closed the channel", false},
+        {"closed in a frame", header(2) + "ok" + header(9) + "cut", "the other process ended in the middle of a frame",
+         false},
         {"a frame over the limit", header(2) + "ok" + header(FrameChannel::kMaxFrame + 1),
-         "a frame of 8388609 bytes is over the limit of 8388608"},
+         "a frame of 8388609 bytes is over the limit of 8388608", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -89,6 +113,7 @@ TEST(FrameChannel, EndsOnceWithWhy) {
         raw.reset();
         ASSERT_TRUE(test::main_context_until([&] { return a.closed.has_value(); }));
         EXPECT_EQ(*a.closed, c.why);
+        EXPECT_EQ(a.refused, c.refused ? std::vector<std::string>{c.why} : std::vector<std::string>{});
         EXPECT_EQ(a.frames, std::vector<std::string>{"ok"});
         EXPECT_FALSE(a.channel.send("after"));
     }

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 
 #include "support/log_capture.h"
 #include "support/main_context.h"
@@ -22,11 +23,13 @@ using Json = nlohmann::json;
 class WindowLinkTest : public ::testing::Test {
 protected:
     std::unique_ptr<WindowLink> make_link(std::vector<std::string> extra = {},
-                                          std::chrono::milliseconds answer_within = std::chrono::seconds(10)) {
+                                          std::chrono::milliseconds answer_within = std::chrono::seconds(10),
+                                          std::chrono::milliseconds retry_after = std::chrono::seconds(1)) {
         std::vector<std::string> argv{"python3", CALMORA_FAKE_WINDOWS, heard_file_.string()};
         argv.insert(argv.end(), extra.begin(), extra.end());
         return std::make_unique<WindowLink>(
-            WindowLink::Options{argv, "https://calmora.app", std::chrono::seconds(60), answer_within},
+            WindowLink::Options{argv, "https://calmora.app", std::chrono::seconds(60), answer_within, retry_after,
+                                4 * retry_after},
             [this](std::string_view label, std::string_view uri, std::string_view message, Respond respond) {
                 calls_.push_back(std::string(label) + " " + std::string(uri) + " " + std::string(message));
                 respond(reply::answer("1.0.2"));
@@ -55,6 +58,12 @@ protected:
     bool heard_type(const std::string& type) const {
         const auto frames = heard();
         return std::ranges::any_of(frames, [&](const Json& frame) { return frame["type"] == type; });
+    }
+
+    // How many stand-ins have started so far.
+    long launches() const {
+        std::ifstream in(heard_file_.string() + ".launches");
+        return std::ranges::count(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), '\n');
     }
 
     test::TempDir dir_;
@@ -234,6 +243,145 @@ TEST_F(WindowLinkTest, AFailingStartIsSaidOnceUntilAStartWorks) {
     std::filesystem::remove(program);
     EXPECT_PRED1(said_once, failing_starts());
     EXPECT_EQ(told, std::vector<std::string>{"alert"});  // nothing shown while nothing could start
+}
+
+// A process that says what it may not is a broken one: it is ended after a
+// few lines, whatever it goes on saying, keeps nothing in the core, and the
+// window asked of it is asked of the next.
+TEST_F(WindowLinkTest, AProcessThatSaysWhatItMayNotIsEndedAndTheWindowAskedOfTheNext) {
+    const std::string started = "window process: started";
+    const std::string killed =
+        "window process: killed by signal 9 — the timer goes on; the next window needed starts a new one";
+    const std::string retry =
+        "window process: ended before showing every window asked of it — trying again in 10 ms, then less and less "
+        "often until a window shows";
+    const std::string shown = "shown: alert\\n[forged]";
+    // The one tried again is started as any.
+    const struct {
+        const char* mode;
+        std::vector<std::string> said;
+    } cases[] = {
+        {"zero-flood",
+         {started, "window process: refused a message (not a JSON object)",
+          "window process: refused a message (not a JSON object)",
+          "window process: refused 3 messages, the last (not a JSON object) — ending it", killed, retry, started,
+          shown}},
+        {"made-up-labels",
+         {started, "window process: refused a message ('window' without a proper 'label')",
+          "window process: refused a message ('window' without a proper 'label')",
+          "window process: refused 3 messages, the last ('window' without a proper 'label') — ending it", killed,
+          retry, started, shown}},
+        {"over-limit",
+         {started, "window process: a frame of 8388609 bytes is over the limit of 8388608 — ending it", killed, retry,
+          started, shown}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        heard_file_ = dir_.path() / c.mode;
+        auto link = make_link({c.mode, "1"}, std::chrono::seconds(10), std::chrono::milliseconds(10));
+        const auto log = test::capture_log([&] {
+            ASSERT_TRUE(link->show("alert", "overtime"));
+            ASSERT_TRUE(test::main_context_until([&] { return link->exists("alert"); }, std::chrono::seconds(30)));
+        });
+        EXPECT_EQ(log, c.said);
+        EXPECT_EQ(launches(), 2);
+        // Where made-up windows were, or a window of a size no page has, is not kept.
+        std::vector<Json> starts;
+        std::ranges::copy_if(heard(), std::back_inserter(starts), [](const Json& f) { return f["type"] == "start"; });
+        ASSERT_FALSE(starts.empty());
+        EXPECT_EQ(starts.back()["places"], Json::object());
+    }
+}
+
+// A message the core would send that is longer than the channel allows is
+// not sent, and the log says so; the process goes on.
+TEST_F(WindowLinkTest, AMessageTooLongForTheChannelIsNotSent) {
+    auto link = make_link();
+    ASSERT_TRUE(link->show("main", "launch"));
+    ASSERT_TRUE(test::main_context_until([&] { return link->exists("main"); }));
+    const std::string payload(FrameChannel::kMaxFrame, 'x');
+    const auto size = frame_of(CoreSays::Event, {{"name", "tick"}, {"payload", payload}, {"key", ""}}).size();
+    const auto log = test::capture_log([&] { link->emit("tick", payload, ""); });
+    EXPECT_EQ(log, std::vector<std::string>{"window process: a 'event' message of " + std::to_string(size) +
+                                            " bytes is over the limit of 8388608 — not sent"});
+    link->emit("tick", "{}", "");
+    ASSERT_TRUE(test::main_context_until([&] { return heard_type("event"); }));
+    EXPECT_TRUE(link->running());
+}
+
+TEST(WindowLinkRetries, TheWaitDoublesUpToItsMost) {
+    const WindowLink::Options options{};
+    const std::pair<unsigned, std::chrono::milliseconds> cases[] = {
+        {0, std::chrono::seconds(1)},  {1, std::chrono::seconds(2)},  {5, std::chrono::seconds(32)},
+        {6, std::chrono::seconds(60)}, {7, std::chrono::seconds(60)}, {1000, std::chrono::seconds(60)},
+    };
+    for (const auto& [retries, delay] : cases) EXPECT_EQ(WindowLink::retry_delay(options, retries), delay) << retries;
+}
+
+// A process that ends before the window asked of it shows, having said a
+// word or not, is replaced after a while, not at once and not never; the
+// spell is one line, and a window shown ends it.
+TEST_F(WindowLinkTest, AWindowAskedOfProcessesThatKeepEndingIsAskedAgainAfterAWhile) {
+    const std::string exited =
+        "window process: exited with status 1 — the timer goes on; the next window needed starts a new one";
+    const std::string retry =
+        "window process: ended before showing every window asked of it — trying again in 10 ms, then less and less "
+        "often until a window shows";
+    const std::string shown = "shown: alert\\n[forged]";
+    // Several stand-ins start one after the other, each in over a second
+    // on a busy machine.
+    constexpr auto kStandInsStart = std::chrono::seconds(60);
+    // Says a word and exits, three times over; shows the window; then once
+    // more. Past the first one tried again, the tries go unlogged.
+    heard_file_ = dir_.path() / "says-one-thing";
+    auto link = make_link({"says-one-thing", "1,2,3,5"}, std::chrono::seconds(10), std::chrono::milliseconds(10));
+    auto log = test::capture_log([&] {
+        ASSERT_TRUE(link->show("alert", "overtime"));
+        ASSERT_TRUE(test::main_context_until([&] { return link->exists("alert"); }, kStandInsStart));
+        link->emit("end", "3", "");
+        ASSERT_TRUE(test::main_context_until([&] { return !link->running(); }, kStandInsStart));
+        ASSERT_TRUE(link->show("alert", "overtime"));
+        ASSERT_TRUE(test::main_context_until([&] { return link->exists("alert"); }, kStandInsStart));
+    });
+    const std::string started = "window process: started";
+    EXPECT_EQ(log, (std::vector<std::string>{
+                       started, exited, retry, started, exited, shown,
+                       "window process: exited with status 3 — the timer goes on; the next window needed starts a "
+                       "new one",
+                       started, exited, retry, started, shown}));
+    EXPECT_EQ(launches(), 6);
+
+    // Stopped before it said a word: ended for not answering, then replaced.
+    heard_file_ = dir_.path() / "stops";
+    link = make_link({"stops", "1"}, std::chrono::seconds(5), std::chrono::milliseconds(10));
+    log = test::capture_log([&] {
+        ASSERT_TRUE(link->show("alert", "overtime"));
+        ASSERT_TRUE(test::main_context_until([&] { return link->exists("alert"); }, kStandInsStart));
+    });
+    EXPECT_EQ(log, (std::vector<std::string>{"window process: started",
+                                             "window process: no answer for 5000 ms — ending it",
+                                             "window process: killed by signal 9 — the timer goes on; the next "
+                                             "window needed starts a new one",
+                                             retry, "window process: started", shown}));
+}
+
+// Until the wait is over no process starts, however many windows are asked.
+TEST_F(WindowLinkTest, NoProcessStartsBeforeTheWaitIsOver) {
+    auto link = make_link({"says-one-thing"}, std::chrono::seconds(10), std::chrono::hours(1));
+    const auto log = test::capture_log([&] {
+        ASSERT_TRUE(link->show("alert", "overtime"));
+        ASSERT_TRUE(test::main_context_until([&] { return !link->running(); }));
+        EXPECT_TRUE(link->show("main", "launch"));
+        EXPECT_TRUE(link->load("main"));
+    });
+    EXPECT_FALSE(link->running());
+    EXPECT_EQ(launches(), 1);
+    EXPECT_EQ(log, (std::vector<std::string>{
+                       "window process: started",
+                       "window process: exited with status 1 — the timer goes on; the next window needed starts a "
+                       "new one",
+                       "window process: ended before showing every window asked of it — trying again in 3600000 "
+                       "ms, then less and less often until a window shows"}));
 }
 
 }  // namespace

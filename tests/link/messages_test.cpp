@@ -38,6 +38,14 @@ TEST(WindowMessages, EachSideReadsOnlyWholeMessagesOfItsPeersTypes) {
         {R"({"type":"call","call":1,"label":"main","uri":"u","message":{}})", From::Windows,
          "'call' without a proper 'message'"},
         {R"({"type":"window","label":"main","shown":1,"place":{}})", From::Windows, "'window' without a proper 'shown'"},
+        // Only the program's own windows: the core keeps state by label.
+        {R"({"type":"window","label":"main","shown":true,"place":{}})", From::Windows, ""},
+        {R"({"type":"window","label":"made-up","shown":true,"place":{}})", From::Windows,
+         "'window' without a proper 'label'"},
+        {R"({"type":"gone","label":"Main"})", From::Windows, "'gone' without a proper 'label'"},
+        {R"({"type":"call","call":1,"label":"","uri":"u","message":"{}"})", From::Windows,
+         "'call' without a proper 'label'"},
+        {R"({"type":"show","label":"made-up","reason":"x"})", From::Core, "'show' without a proper 'label'"},
         {R"({"type":7})", From::Windows, "no type"},
         {R"(["call"])", From::Windows, "not a JSON object"},
         {R"({"type":"pong","seq":1)", From::Windows, "not a JSON object"},
@@ -82,6 +90,8 @@ TEST(WindowMessages, APlaceCrossesWholeOrNotAtAll) {
         {"past any screen", {{"x", 0}, {"y", 0}, {"width", 1 << 30}, {"height", 5}, {"above", false}, {"resume", ""}}},
         {"a fraction", {{"x", 0.5}, {"y", 0}, {"width", 5}, {"height", 5}, {"above", false}, {"resume", ""}}},
         {"no resume", {{"x", 0}, {"y", 0}, {"width", 5}, {"height", 5}, {"above", false}}},
+        {"a resume longer than any page's state",
+         {{"x", 0}, {"y", 0}, {"width", 5}, {"height", 5}, {"above", false}, {"resume", std::string(257, 'v')}}},
         {"not an object", nlohmann::json::array()},
     };
     for (const auto& c : refused) EXPECT_FALSE(place_from_json(c.value)) << c.why;
