@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs every Debian 12 package Calmora needs to build, run and test.
-# Safe to run again: apt-get skips what is already there.
+# Safe to run again: apt-get skips what is already there. With --unsafe-io
+# (the test command's, for machines set up to run the tests) dpkg skips the
+# file syncs that take most of a fresh install's time; a crash during the
+# install may then leave files empty.
 set -euo pipefail
 
 packages=(
@@ -70,4 +73,6 @@ sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -q
-$sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+dpkg_options=()
+[ "${1:-}" = "--unsafe-io" ] && dpkg_options=(-o Dpkg::Options::=--force-unsafe-io)
+$sudo apt-get install -y -q --no-install-recommends "${dpkg_options[@]}" "${missing[@]}"

@@ -6,7 +6,7 @@
 # tests do not run is built: no benchmarks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh --unsafe-io
 CALMORA_BENCH=OFF bash scripts/build.sh
 npm ci --prefix tests/pages --no-audit --no-fund
 ctest --test-dir "${BUILD_DIR:-build}" --output-on-failure -j"$(( $(nproc) * 2 ))" -LE package
