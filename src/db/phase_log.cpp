@@ -87,8 +87,7 @@ std::expected<PhaseLog, std::string> PhaseLog::open(const std::string& path) {
     return PhaseLog(std::move(conn));
 }
 
-std::expected<PhaseLog, std::string> PhaseLog::open_read_only(const std::string& path,
-                                                              std::chrono::milliseconds wait) {
+std::expected<PhaseLog, std::string> PhaseLog::open_read_only(const std::string& path, std::chrono::milliseconds wait) {
     if (path.find('\0') != std::string::npos) return std::unexpected("database path contains a NUL byte");
     if (auto files = check_database_files(path); !files) return std::unexpected(files.error());
     g_autofree char* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);

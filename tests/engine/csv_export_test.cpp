@@ -105,8 +105,8 @@ TEST(ExportToStdout, AHeldLogIsWaitedForAndNeverExportedInPart) {
     const auto lines = test::capture_log([&] { status = export_csv_to_stdout(); });
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(status, 1);
-    EXPECT_EQ(lines, std::vector<std::string>{"export: could not read " + path +
-                                              ": database is locked — nothing exported"});
+    EXPECT_EQ(lines,
+              std::vector<std::string>{"export: could not read " + path + ": database is locked — nothing exported"});
 
     std::thread release([&holder] {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
