@@ -4,8 +4,12 @@
 #include <glib.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <climits>
+
 #include "base/log.h"
 #include "base/saturating.h"
+#include "db/database_files.h"
 #include "db/schema.h"
 
 namespace calmora {
@@ -26,13 +30,33 @@ constexpr const char* kLastBefore =
     "SELECT phase, started, ended FROM phases WHERE started < ?1 AND id IS NOT ?2\n"
     "ORDER BY started DESC, id DESC LIMIT 1";
 
-// Another process's write lock is waited out only briefly: no thread that
-// keeps time or answers the pages may stall on it, and the phase writer
-// tries again later anyway.
-constexpr int kBusyTimeoutMs = 250;
-
 // Phase names are the program's own few words; SQLite takes text lengths as int.
 constexpr std::size_t kMaxPhaseNameBytes = 64;
+
+int as_busy_timeout(std::chrono::milliseconds wait) {
+    return static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(wait.count(), 0, INT_MAX));
+}
+
+// Why a read-only connection could not be used.
+struct Unreadable {
+    std::string text;
+    bool locked = false;  // another connection holds the database
+};
+
+// Opening is lazy: a first read tells whether the file can be used.
+std::expected<SqlitePtr, Unreadable> open_for_reading(const std::string& address, std::chrono::milliseconds wait) {
+    sqlite3* raw = nullptr;
+    const int rc =
+        sqlite3_open_v2(address.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+    SqlitePtr conn(raw);
+    if (!conn) return std::unexpected(Unreadable{sqlite3_errstr(rc)});
+    if (rc == SQLITE_OK && sqlite3_busy_timeout(conn.get(), as_busy_timeout(wait)) == SQLITE_OK &&
+        sqlite3_exec(conn.get(), "SELECT COUNT(*) FROM phases", nullptr, nullptr, nullptr) == SQLITE_OK) {
+        return conn;
+    }
+    const int code = sqlite3_extended_errcode(conn.get()) & 0xff;
+    return std::unexpected(Unreadable{sqlite3_errmsg(conn.get()), code == SQLITE_BUSY || code == SQLITE_LOCKED});
+}
 
 bool bind_since_except(sqlite3_stmt* s, int64_t since, std::optional<int64_t> except) {
     return sqlite3_bind_int64(s, 1, since) == SQLITE_OK &&
@@ -43,6 +67,7 @@ bool bind_since_except(sqlite3_stmt* s, int64_t since, std::optional<int64_t> ex
 
 std::expected<PhaseLog, std::string> PhaseLog::open(const std::string& path) {
     if (path.find('\0') != std::string::npos) return std::unexpected("database path contains a NUL byte");
+    if (auto files = check_database_files(path); !files) return std::unexpected(files.error());
     // SQLite would create the file readable by everyone; its -wal and -shm
     // files take the mode of the file they belong to. An empty file is an
     // empty database.
@@ -54,7 +79,7 @@ std::expected<PhaseLog, std::string> PhaseLog::open(const std::string& path) {
     if (rc != SQLITE_OK) {
         return std::unexpected(conn ? sqlite3_errmsg(conn.get()) : sqlite3_errstr(rc));
     }
-    if (sqlite3_busy_timeout(conn.get(), kBusyTimeoutMs) != SQLITE_OK ||
+    if (sqlite3_busy_timeout(conn.get(), as_busy_timeout(kBriefWait)) != SQLITE_OK ||
         sqlite3_exec(conn.get(), "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr) != SQLITE_OK) {
         return std::unexpected(std::string(sqlite3_errmsg(conn.get())));
     }
@@ -62,25 +87,23 @@ std::expected<PhaseLog, std::string> PhaseLog::open(const std::string& path) {
     return PhaseLog(std::move(conn));
 }
 
-std::expected<PhaseLog, std::string> PhaseLog::open_read_only(const std::string& path) {
+std::expected<PhaseLog, std::string> PhaseLog::open_read_only(const std::string& path, std::chrono::milliseconds wait) {
     if (path.find('\0') != std::string::npos) return std::unexpected("database path contains a NUL byte");
+    if (auto files = check_database_files(path); !files) return std::unexpected(files.error());
     g_autofree char* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
     if (!uri) return std::unexpected("database path is not absolute");
-    std::string error;
-    for (const char* mode : {"?mode=ro", "?immutable=1"}) {
-        sqlite3* raw = nullptr;
-        const std::string address = std::string(uri) + mode;
-        const int rc = sqlite3_open_v2(address.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
-                                       nullptr);
-        SqlitePtr conn(raw);
-        // Opening is lazy: a first read tells whether the file can be used.
-        if (rc == SQLITE_OK && sqlite3_busy_timeout(conn.get(), kBusyTimeoutMs) == SQLITE_OK &&
-            sqlite3_exec(conn.get(), "SELECT COUNT(*) FROM phases", nullptr, nullptr, nullptr) == SQLITE_OK) {
-            return PhaseLog(std::move(conn));
-        }
-        error = conn ? sqlite3_errmsg(conn.get()) : sqlite3_errstr(rc);
+    auto conn = open_for_reading(std::string(uri) + "?mode=ro", wait);
+    if (conn) return PhaseLog(std::move(*conn));
+    // A lock is never read around: its holder's rows may be in its journal.
+    if (conn.error().locked) return std::unexpected(conn.error().text);
+    // Where not even SQLite's shared-memory file can be made (a read-only
+    // folder), the file alone is the whole log only while no journal holds more.
+    if (has_journal_contents(path)) {
+        return std::unexpected(conn.error().text + ", and its journal holds rows that cannot be read without it");
     }
-    return std::unexpected(error);
+    conn = open_for_reading(std::string(uri) + "?immutable=1", wait);
+    if (!conn) return std::unexpected(conn.error().text);
+    return PhaseLog(std::move(*conn));
 }
 
 std::string PhaseLog::error_text() const { return sqlite3_errmsg(conn_.get()); }

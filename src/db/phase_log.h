@@ -2,6 +2,7 @@
 // One connection to the phase log "calmora.db": every finished phase is one
 // row of table `phases`. Each connection is used by one thread at a time.
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -30,14 +31,23 @@ struct Stats {
 
 class PhaseLog {
 public:
+    // Another process's lock is waited out only briefly: no thread that
+    // keeps time or answers the pages may stall on it, and the phase writer
+    // tries again later anyway.
+    static constexpr auto kBriefWait = std::chrono::milliseconds(250);
+
     // Opens (creating if needed, for its owner only) and prepares the schema;
-    // the error is SQLite's text.
+    // the error is SQLite's text, or why a file of the log was not opened
+    // at all (db/database_files.h).
     static std::expected<PhaseLog, std::string> open(const std::string& path);
 
     // Opens an existing log for reading only, for the totals when it cannot
-    // be written (a read-only file system, say): as it is, or, where not even
-    // SQLite's shared-memory file can be made, as a file nobody changes.
-    static std::expected<PhaseLog, std::string> open_read_only(const std::string& path);
+    // be written (a read-only file system, say) and for the export: as it
+    // is, or, where not even SQLite's shared-memory file can be made, as a
+    // file nobody changes, but never while that would leave rows out (a
+    // lock held past `wait`, a journal with contents).
+    static std::expected<PhaseLog, std::string> open_read_only(const std::string& path,
+                                                               std::chrono::milliseconds wait = kBriefWait);
 
     // Stores one phase and answers its row's id; the error is SQLite's text.
     // The caller decides what a failure means (kept for later, or logged as lost).

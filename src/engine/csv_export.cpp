@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -22,6 +23,11 @@ namespace {
 
 constexpr std::size_t kChunk = 64 * 1024;
 constexpr std::string_view kHeader = "phase,started,ended,duration_secs\n";
+
+// How long the export waits for another program's lock on the log (the
+// running copy's writer holds one only briefly) before it gives up: nothing
+// is printed rather than rows that may not be all of them.
+constexpr auto kLockWait = std::chrono::seconds(5);
 
 // RFC 4180: a field with a comma, a quote or a line break goes in quotes,
 // its quotes doubled. The program's own phase names never need it.
@@ -99,11 +105,13 @@ int export_csv_to_stdout() {
         // Nothing logged yet: the header alone.
         return to_stdout(kHeader) ? 0 : 1;
     }
-    auto log = PhaseLog::open_read_only(path->string());
+    auto log = PhaseLog::open_read_only(path->string(), kLockWait);
     if (!log) {
-        logf("export: could not read {}: {}", shown_path(*path), log.error());
+        logf("export: could not read {}: {} — nothing exported", shown_path(*path), log.error());
         return 1;
     }
+    // The rows come from one read of the log: a lock taken after the open is
+    // waited for as above, and fails before the first line goes out.
     if (auto written = write_csv(*log, to_stdout); !written) {
         logf("export: {}", written.error());
         return 1;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -127,6 +128,28 @@ TEST_P(ReadOnlyDataFolder, TodaysTotalsStillShow) {
 
 INSTANTIATE_TEST_SUITE_P(Folders, ReadOnlyDataFolder, testing::Values(Folder{"WithTodaysLog", nullptr, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+using OddPhaseLog = AppTest;
+
+// A FIFO where the log belongs would block whoever opens it for reading:
+// every connection refuses it and says so, the program runs on without a
+// log, ends on SIGTERM, and the export fails at once. The FIFO stays.
+TEST_F(OddPhaseLog, AFifoInItsPlaceIsRefusedAndTheProgramRunsWithoutIt) {
+    std::filesystem::create_directories(desktop_.data_dir());
+    ASSERT_EQ(::mkfifo(database().c_str(), 0600), 0);
+    auto& calmora = launch();
+    const std::string refusal = "calmora.db is a FIFO, not a regular file";
+    EXPECT_TRUE(calmora.logs("stats DB open failed: " + refusal));
+    EXPECT_TRUE(calmora.logs("DB open failed: " + refusal));  // the ticker's phase writer: it started
+    ASSERT_TRUE(main_page_ready());
+
+    EXPECT_EQ(run_command({CALMORA_EXECUTABLE, "--export-csv"}, 30s), 1);
+
+    calmora.signal(SIGTERM);
+    EXPECT_EQ(calmora.wait(), 0);
+    EXPECT_TRUE(calmora.logs("exit flush: DB open failed: " + refusal, 0s));
+    EXPECT_TRUE(std::filesystem::is_fifo(database()));
+}
 
 class LockedPhaseLog : public AppTest {
 protected:

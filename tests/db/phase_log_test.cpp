@@ -154,6 +154,42 @@ TEST_F(PhaseLogTest, ReadOnlyGivesTheTotalsAndWritesNothing) {
     EXPECT_FALSE(std::filesystem::exists(dir.file("missing.db")));
 }
 
+// Another program holds the log in exclusive locking mode with rows still
+// in its write-ahead log: a reader waits for it, and gets the whole log or
+// nothing, never the older file alone.
+TEST_F(PhaseLogTest, AReaderWaitsForAnExclusiveHolderAndNeverReadsAroundIt) {
+    {
+        auto db = open();
+        for (int64_t i = 0; i < 11; ++i) ASSERT_TRUE(db.log_phase("active", i * 100, i * 100 + 60));
+    }
+    auto holder = open_plain(path);
+    ASSERT_EQ(sqlite3_exec(holder.get(), "PRAGMA locking_mode = EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    for (int64_t i = 11; i < 16; ++i) {
+        const auto sql = "INSERT INTO phases (phase, started, ended, duration) VALUES ('break', " +
+                         std::to_string(i * 100) + ", " + std::to_string(i * 100 + 10) + ", 10)";
+        ASSERT_EQ(sqlite3_exec(holder.get(), sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(holder.get());
+    }
+    ASSERT_GT(std::filesystem::file_size(path + "-wal"), 0u);
+
+    const auto refused = PhaseLog::open_read_only(path);
+    ASSERT_FALSE(refused.has_value()) << "read around the lock";
+    EXPECT_EQ(refused.error(), "database is locked");
+
+    // Let go while a patient reader waits.
+    std::thread release([&holder] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        holder.reset();
+    });
+    auto db = PhaseLog::open_read_only(path, std::chrono::seconds(30));
+    release.join();
+    ASSERT_TRUE(db.has_value()) << db.error();
+    const auto totals = db->totals_since(0);
+    ASSERT_TRUE(totals.has_value()) << totals.error();
+    EXPECT_EQ(totals->active_sessions, 11);
+    EXPECT_EQ(totals->break_secs, 50);
+}
+
 // The log tells when the person was at the computer: a new one, with its
 // write-ahead files, is theirs alone whatever the umask. One that is there
 // already keeps the mode it has.

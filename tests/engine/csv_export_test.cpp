@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <limits>
+#include <thread>
 
+#include "support/log_capture.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "support/time_zone.h"
 
@@ -67,6 +72,52 @@ TEST_F(CsvOfLog, AWriteThatFailsStopsTheExport) {
     ASSERT_FALSE(written);
     EXPECT_EQ(written.error(), "write failed");
     EXPECT_EQ(chunks, 2);  // nothing handed on after the failure
+}
+
+// `calmora --export-csv` while another program holds the log in exclusive
+// locking mode with five rows still in its write-ahead log: nothing on
+// standard output and status 1 while the lock stays, every row once it
+// goes within the wait.
+TEST(ExportToStdout, AHeldLogIsWaitedForAndNeverExportedInPart) {
+    test::TempDir home;
+    test::ScopedEnv env;
+    env.set("XDG_DATA_HOME", home.path().string());
+    const auto dir = home.path() / "com.calmora.app";
+    std::filesystem::create_directories(dir);
+    const auto path = (dir / "calmora.db").string();
+    {
+        auto log = PhaseLog::open(path);
+        ASSERT_TRUE(log);
+        for (int64_t i = 0; i < 11; ++i) ASSERT_TRUE(log->log_phase("active", i * 100, i * 100 + 60));
+    }
+    sqlite3* raw = nullptr;
+    sqlite3_open(path.c_str(), &raw);
+    SqlitePtr holder(raw);
+    ASSERT_EQ(sqlite3_exec(raw, "PRAGMA locking_mode = EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    for (int64_t i = 11; i < 16; ++i) {
+        const auto sql = "INSERT INTO phases (phase, started, ended, duration) VALUES ('break', " +
+                         std::to_string(i * 100) + ", " + std::to_string(i * 100 + 10) + ", 10)";
+        ASSERT_EQ(sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
+    }
+
+    int status = -1;
+    testing::internal::CaptureStdout();
+    const auto lines = test::capture_log([&] { status = export_csv_to_stdout(); });
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(lines,
+              std::vector<std::string>{"export: could not read " + path + ": database is locked — nothing exported"});
+
+    std::thread release([&holder] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        holder.reset();
+    });
+    testing::internal::CaptureStdout();
+    status = export_csv_to_stdout();
+    const auto csv = testing::internal::GetCapturedStdout();
+    release.join();
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(std::ranges::count(csv, '\n'), 1 + 16) << csv;
 }
 
 }  // namespace
