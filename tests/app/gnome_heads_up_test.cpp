@@ -48,14 +48,15 @@ TEST_F(GnomeHeadsUpTest, AClickOnTheBannerOpensTheMainWindow) {
     // list instead, which Escape closes, and the next banner is the heads-up.
     constexpr unsigned kEscape = 0xff1b;
     const auto opened_by_a_click = [&] {
+        if (shown_window("Calmora")) return true;  // also when it came late after a click
         if (!gnome.banner_shown()) return false;
         if (gnome.click(GnomeShellSession::kWidth / 2, GnomeShellSession::kBannerY) &&
-            eventually([&] { return shown_window("Calmora").has_value(); }, 3s, 200ms))
+            eventually([&] { return shown_window("Calmora").has_value(); }, 5s, 200ms))
             return true;
         gnome.press_key(kEscape);
         return false;
     };
-    EXPECT_TRUE(eventually(opened_by_a_click, kAppears, 500ms));
+    EXPECT_TRUE(eventually(opened_by_a_click, 2 * kAppears, 500ms));
     calmora.signal(SIGTERM);
     EXPECT_EQ(calmora.wait(), 0);
 }

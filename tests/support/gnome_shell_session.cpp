@@ -1,6 +1,8 @@
 #include "support/gnome_shell_session.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <stdexcept>
 
 #include "support/screen_picture.h"
@@ -9,7 +11,8 @@ namespace calmora::test {
 
 namespace {
 
-constexpr auto kShellStarts = std::chrono::seconds(30);
+// Generous: a Shell started beside a full test run draws slowly.
+constexpr auto kShellStarts = std::chrono::seconds(60);
 constexpr int kShellAnswersMs = 10000;
 constexpr const char* kRemoteDesktop = "org.gnome.Mutter.RemoteDesktop";
 constexpr const char* kRemoteDesktopSession = "org.gnome.Mutter.RemoteDesktop.Session";
@@ -160,9 +163,21 @@ bool GnomeShellSession::reach_desktop() {
                     g_variant_new("(ssv)", "org.gnome.Shell", "OverviewActive", g_variant_new_boolean(FALSE))) &&
                overview_active() == false;
     };
-    return eventually([&] { return overview_active() == true; }, kShellStarts, kLook) &&
-           eventually(hide_overview, kShellStarts, kLook) &&
-           eventually([&] { return nudge_pointer() && !banner_shown(); }, kShellStarts, kLook);
+    const struct {
+        const char* step;
+        std::function<bool()> done;
+    } steps[] = {
+        {"the Shell never showed its overview", [&] { return overview_active() == true; }},
+        {"the overview did not hide", hide_overview},
+        {"the Shell's banners of its start stayed", [&] { return nudge_pointer() && !banner_shown(); }},
+    };
+    for (const auto& [step, done] : steps) {
+        if (!eventually(done, kShellStarts, kLook)) {
+            std::fprintf(stderr, "GNOME Shell: %s\n", step);
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace calmora::test
