@@ -90,11 +90,7 @@ protected:
 TEST_F(BreakWindowAboveTest, OnGnomeWayland) {
     GnomeShellSession gnome;
     ASSERT_TRUE(gnome.reach_desktop());
-    desktop_.env()
-        .set("WAYLAND_DISPLAY", gnome.wayland_display())
-        .set("DISPLAY", gnome.x_display())
-        .set("XAUTHORITY", gnome.x_authority())
-        .set("XDG_RUNTIME_DIR", desktop_.home().string());
+    gnome.name_in(desktop_.env(), desktop_.home().string());
     launch();
     ASSERT_TRUE(
         calmora_->logs("windows: on XWayland, as this Wayland desktop has no wlr-layer-shell and keeps only "

@@ -4,12 +4,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
 
 #include "app/app_test.h"
+#include "app/tmpfs_mount.h"
 #include "base/unique_fd.h"
 #include "db/phase_log.h"
 #include "db/sqlite_handles.h"
@@ -127,12 +127,8 @@ void PrintTo(const ReadOnlyLog& log, std::ostream* out) { *out << log.name; }
 class ExportFromReadOnlyFolder : public ExportCsv, public testing::WithParamInterface<ReadOnlyLog> {
 protected:
     void SetUp() override {
-        if (::geteuid() != 0) GTEST_SKIP() << "mounting a file system takes root";
         const auto mount_point = desktop_.home() / "read-only";
-        std::filesystem::create_directories(mount_point);
-        if (run_command({"mount", "-t", "tmpfs", "tmpfs", mount_point.string()}) != 0) {
-            GTEST_SKIP() << "no tmpfs can be mounted here";
-        }
+        if (const auto why_not = mount_tmpfs(mount_point)) GTEST_SKIP() << *why_not;
         mounted_ = mount_point;
         desktop_.env().set("XDG_DATA_HOME", mount_point.string());
         std::filesystem::create_directories(mount_point / "com.calmora.app");

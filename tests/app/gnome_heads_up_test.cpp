@@ -31,11 +31,7 @@ protected:
 TEST_F(GnomeHeadsUpTest, AClickOnTheBannerOpensTheMainWindow) {
     GnomeShellSession gnome({"XDG_DATA_DIRS=" + launcher_dir().string() + ":/usr/local/share:/usr/share"});
     ASSERT_TRUE(gnome.reach_desktop());
-    desktop_.env()
-        .set("WAYLAND_DISPLAY", gnome.wayland_display())
-        .set("DISPLAY", gnome.x_display())
-        .set("XAUTHORITY", gnome.x_authority())
-        .set("XDG_RUNTIME_DIR", desktop_.home().string());
+    gnome.name_in(desktop_.env(), desktop_.home().string());
     std::filesystem::create_directories(desktop_.data_dir());
     std::ofstream(desktop_.data_dir() / "settings.json") << R"({"activeMin": 2, "telemetryEnabled": false,
         "startInBackground": true, "autostartInitialized": true, "autostartMarkerSynced": true})";

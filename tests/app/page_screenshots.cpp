@@ -71,11 +71,7 @@ protected:
     void start_gnome() {
         gnome_.emplace();
         ASSERT_TRUE(gnome_->reach_desktop());
-        desktop_.env()
-            .set("WAYLAND_DISPLAY", gnome_->wayland_display())
-            .set("DISPLAY", gnome_->x_display())
-            .set("XAUTHORITY", gnome_->x_authority())
-            .set("XDG_RUNTIME_DIR", desktop_.home().string());
+        gnome_->name_in(desktop_.env(), desktop_.home().string());
     }
 
     void shoot(const std::string& name) {

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -16,6 +15,7 @@
 #include "app/app_test.h"
 #include "app/page_test.h"
 #include "app/phase_rows.h"
+#include "app/tmpfs_mount.h"
 #include "db/phase_log.h"
 #include "db/sqlite_handles.h"
 #include "support/log_capture.h"
@@ -86,12 +86,8 @@ INSTANTIATE_TEST_SUITE_P(Folders, UnusableDataFolder,
 class ReadOnlyDataFolder : public UnusableDataFolder {
 protected:
     void SetUp() override {
-        if (::geteuid() != 0) GTEST_SKIP() << "mounting a file system takes root";
         const auto mount_point = desktop_.home() / "read-only";
-        std::filesystem::create_directories(mount_point);
-        if (run_command({"mount", "-t", "tmpfs", "tmpfs", mount_point.string()}) != 0) {
-            GTEST_SKIP() << "no tmpfs can be mounted here";
-        }
+        if (const auto why_not = mount_tmpfs(mount_point)) GTEST_SKIP() << *why_not;
         mounted_ = mount_point;
         desktop_.env().set("XDG_DATA_HOME", mount_point.string());
         const auto data_dir = mount_point / "com.calmora.app";

@@ -77,6 +77,13 @@ GnomeShellSession::GnomeShellSession(const std::vector<std::string>& variables) 
     wayland_display_ = *wayland;
 }
 
+void GnomeShellSession::name_in(ScopedEnv& env, const std::string& runtime_dir) const {
+    env.set("WAYLAND_DISPLAY", wayland_display_)
+        .set("DISPLAY", x_display_)
+        .set("XAUTHORITY", x_authority_)
+        .set("XDG_RUNTIME_DIR", runtime_dir);
+}
+
 GnomeShellSession::Reply GnomeShellSession::call(const char* name, const char* path, const char* iface,
                                                  const char* method, GVariant* args) const {
     return Reply(g_dbus_connection_call_sync(bus_.get(), name, path, iface, method, args, nullptr,

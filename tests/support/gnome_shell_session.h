@@ -17,6 +17,7 @@
 #include "support/child_process.h"
 #include "support/compositor_home.h"
 #include "support/dbus_mock.h"
+#include "support/scoped_env.h"
 #include "support/screen_picture.h"
 #include "support/session_bus.h"
 
@@ -38,6 +39,9 @@ public:
     const std::string& x_display() const { return x_display_; }              // XWayland's ":N"
     const std::string& x_authority() const { return x_authority_; }
     std::string log() const { return home_.log(); }
+    // Names this desktop in `env`, for the programs a test starts on it;
+    // their XDG_RUNTIME_DIR is `runtime_dir`.
+    void name_in(ScopedEnv& env, const std::string& runtime_dir) const;
 
     // Saves the screen as PNG through the Shell's own screenshot service.
     bool screenshot(const std::filesystem::path& file) const;
