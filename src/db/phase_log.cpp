@@ -199,6 +199,13 @@ std::expected<Stats, std::string> PhaseLog::totals_since(int64_t since, std::opt
     return totals;
 }
 
+std::expected<LogVersion, std::string> PhaseLog::version() {
+    auto stmt = prepare("PRAGMA data_version");
+    if (!stmt) return std::unexpected(stmt.error());
+    if (sqlite3_step(stmt->get()) != SQLITE_ROW) return std::unexpected(error_text());
+    return LogVersion{conn_.get(), sqlite3_column_int64(stmt->get(), 0), sqlite3_total_changes64(conn_.get())};
+}
+
 std::expected<std::optional<PhaseSpan>, std::string> PhaseLog::last_started_before(int64_t since,
                                                                                    std::optional<int64_t> except) {
     auto stmt = prepare(kLastBefore);

@@ -29,6 +29,13 @@ struct Stats {
     bool operator==(const Stats&) const = default;
 };
 
+struct LogVersion {
+    const void* connection = nullptr;
+    int64_t others_writes = 0;  // PRAGMA data_version: commits by other connections
+    int64_t own_changes = 0;    // rows this connection changed
+    bool operator==(const LogVersion&) const = default;
+};
+
 class PhaseLog {
 public:
     // Another process's lock is waited out only briefly: no thread that
@@ -72,6 +79,10 @@ public:
     // that may run on past it. None when there is none or its name is unknown.
     std::expected<std::optional<PhaseSpan>, std::string> last_started_before(int64_t since,
                                                                              std::optional<int64_t> except);
+
+    // Changes with every write to the log, from this connection or another:
+    // what was read stays true while it stays the same.
+    std::expected<LogVersion, std::string> version();
 
     // For the other queries of the log (db/history.h).
     std::expected<StatementPtr, std::string> prepare(const char* sql);

@@ -56,14 +56,20 @@ std::expected<Stats, std::string> get_todays_stats(StatsConnection& stats, int64
     const auto except = running ? running->row_id : std::nullopt;
     std::lock_guard lock(stats.mutex);
     if (!stats.db) return std::unexpected("stats database unavailable");
-    auto stored = stats.db->totals_since(midnight, except);
-    if (!stored) return stored;
-    auto across = stats.db->last_started_before(midnight, except);
-    if (!across) return std::unexpected(across.error());
+    auto version = stats.db->version();
+    if (!version) return std::unexpected(version.error());
+    auto& today = stats.today;
+    if (!today || today->version != *version || today->midnight != midnight || today->except != except) {
+        auto stored = stats.db->totals_since(midnight, except);
+        if (!stored) return stored;
+        auto across = stats.db->last_started_before(midnight, except);
+        if (!across) return std::unexpected(across.error());
+        today = StatsConnection::StoredToday{*version, midnight, except, *stored, *across};
+    }
     std::vector<PhaseSpan> others;
-    if (*across) others.push_back(**across);
+    if (today->across) others.push_back(*today->across);
     if (running) others.push_back({running->phase, running->started, now});
-    return todays_totals(*stored, others, midnight);
+    return todays_totals(today->stored, others, midnight);
 }
 
 }  // namespace calmora

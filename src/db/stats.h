@@ -19,6 +19,16 @@ namespace calmora {
 struct StatsConnection {
     std::mutex mutex;
     std::optional<PhaseLog> db;
+    // The log's part of today's totals as last read: the page asks at every
+    // tick, and the log changes a few times an hour.
+    struct StoredToday {
+        LogVersion version;
+        int64_t midnight = 0;
+        std::optional<int64_t> except;
+        Stats stored;
+        std::optional<PhaseSpan> across;
+    };
+    std::optional<StoredToday> today;
 };
 
 // Totals of the phases that started at or after `since`, or an error text.
