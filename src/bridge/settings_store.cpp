@@ -1,8 +1,6 @@
 #include "bridge/settings_store.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -11,7 +9,7 @@
 #include "base/log.h"
 #include "base/outside_text.h"
 #include "base/private_dir.h"
-#include "base/unique_fd.h"
+#include "base/regular_file.h"
 #include "base/write_atomically.h"
 #include "link/json_limits.h"
 
@@ -25,30 +23,12 @@ struct FileContents {
     bool unreadable = false;
 };
 
-// Up to `limit` bytes: a file longer than that is refused anyway, and one
-// byte more is enough to tell.
-bool read_up_to(int fd, std::size_t limit, std::string& out) {
-    char buffer[4096];
-    while (out.size() < limit) {
-        const auto n = ::read(fd, buffer, std::min(sizeof buffer, limit - out.size()));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) return true;
-        out.append(buffer, static_cast<size_t>(n));
-    }
-    return true;
-}
-
-// Only a regular file is read: a FIFO would block the main thread in open()
-// or read(), and a device such as /dev/zero never ends.
+// Only a regular file is read (base/regular_file.h).
 FileContents read_contents(const std::filesystem::path& path) {
-    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    if (!fd) return {.unreadable = errno != ENOENT};
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return {.unreadable = true};
-    std::string text;
-    if (!read_up_to(fd.get(), kMaxStoreFileBytes + 1, text)) return {.unreadable = true};
-    auto parsed = parse_limited_json<StoreJson>(text, kMaxStoreFileBytes);
+    const auto text = read_regular_file(path, kMaxStoreFileBytes);
+    if (!text) return {.unreadable = true};
+    if (!*text) return {};
+    auto parsed = parse_limited_json<StoreJson>(**text, kMaxStoreFileBytes);
     if (!parsed.is_object()) return {.unreadable = true};
     return {.object = std::move(parsed)};
 }

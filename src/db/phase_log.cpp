@@ -106,6 +106,12 @@ std::expected<PhaseLog, std::string> PhaseLog::open_read_only(const std::string&
     return PhaseLog(std::move(*conn));
 }
 
+std::expected<void, std::string> PhaseLog::checkpoint() {
+    if (sqlite3_wal_checkpoint_v2(conn_.get(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) != SQLITE_OK)
+        return std::unexpected(error_text());
+    return {};
+}
+
 std::string PhaseLog::error_text() const { return sqlite3_errmsg(conn_.get()); }
 
 bool PhaseLog::exec(const char* sql) { return sqlite3_exec(conn_.get(), sql, nullptr, nullptr, nullptr) == SQLITE_OK; }

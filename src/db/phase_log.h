@@ -84,6 +84,10 @@ public:
     // what was read stays true while it stays the same.
     std::expected<LogVersion, std::string> version();
 
+    // Copies the write-ahead log into the database and empties it, giving
+    // its space back: on a nearly full disk, what the next write needs.
+    std::expected<void, std::string> checkpoint();
+
     // For the other queries of the log (db/history.h).
     std::expected<StatementPtr, std::string> prepare(const char* sql);
     bool exec(const char* sql);

@@ -7,6 +7,7 @@
 #include "base/log.h"
 #include "db/history.h"
 #include "db/phase_log.h"
+#include "engine/kept_rows.h"
 #include "engine/phase_writer.h"
 
 namespace calmora {
@@ -58,41 +59,58 @@ std::expected<int64_t, std::string> write_row(PhaseLog& db, const PhaseRow& row,
     return retried([&] { return store_row(db, row); }, deadline);
 }
 
+// Writes the rows, the last of them the final one when there is one, and
+// answers those it could not write. A write-ahead log grown back on a nearly
+// full disk is emptied first.
+KeptRows write_rows(PhaseLog& db, const std::vector<PhaseRow>& rows, const std::vector<BreakWindowEvent>& events,
+                    bool last_is_final, Deadline deadline) {
+    if (auto emptied = db.checkpoint(); !emptied)
+        logf("exit flush: could not checkpoint the log — {}", emptied.error());
+    KeptRows unwritten;
+    for (const auto& row : rows) {
+        const bool final = last_is_final && &row == &rows.back();
+        const auto seconds = row.ended - row.started;
+        const auto name = logical_phase_name(row.phase);
+        const auto written = write_row(db, row, deadline);
+        if (written && final) logf("flushed final phase '{}' ({}s) on exit", name, seconds);
+        if (written) continue;
+        if (final) {
+            logf("exit flush: could not write final phase '{}' ({}s) — {}", name, seconds, written.error());
+        } else {
+            logf("exit flush: could not write phase '{}' ({}s) — {}", name, seconds, written.error());
+        }
+        unwritten.phases.push_back(row);
+    }
+    for (const auto& event : events) {
+        if (auto written = retried([&] { return log_event(db, event); }, deadline); !written) {
+            logf("exit flush: could not write break-window event '{}' — {}", event.event, written.error());
+            unwritten.events.push_back(event);
+        }
+    }
+    return unwritten;
+}
+
 }  // namespace
 
 void flush_final_phase(PhaseQueue& shared, const std::expected<std::filesystem::path, std::string>& log_path,
                        int64_t now, std::chrono::milliseconds patience) {
     const Deadline deadline = std::chrono::steady_clock::now() + patience;
-    const auto [kept, events, final_row] = close_queue(shared, now, deadline);
+    auto [kept, events, final_row] = close_queue(shared, now, deadline);
     if (kept.empty() && events.empty() && !final_row) return;
     if (!log_path) {
         logf("exit flush: no app data dir ({})", log_path.error());
         return;
     }
+    if (final_row) kept.push_back(*final_row);
+    KeptRows unwritten;
     auto db = PhaseLog::open(log_path->string());
-    if (!db) {
-        logf("exit flush: DB open failed: {}", db.error());
-        return;
-    }
-    for (const auto& row : kept) {
-        if (auto written = write_row(*db, row, deadline); !written) {
-            logf("exit flush: could not write phase '{}' ({}s) — {}", logical_phase_name(row.phase),
-                 row.ended - row.started, written.error());
-        }
-    }
-    for (const auto& event : events) {
-        if (auto written = retried([&] { return log_event(*db, event); }, deadline); !written) {
-            logf("exit flush: could not write break-window event '{}' — {}", event.event, written.error());
-        }
-    }
-    if (!final_row) return;
-    const auto seconds = final_row->ended - final_row->started;
-    if (auto written = write_row(*db, *final_row, deadline); written) {
-        logf("flushed final phase '{}' ({}s) on exit", logical_phase_name(final_row->phase), seconds);
+    if (db) {
+        unwritten = write_rows(*db, kept, events, final_row.has_value(), deadline);
     } else {
-        logf("exit flush: could not write final phase '{}' ({}s) — {}", logical_phase_name(final_row->phase), seconds,
-             written.error());
+        logf("exit flush: DB open failed: {}", db.error());
+        unwritten = {std::move(kept), std::move(events)};
     }
+    if (!unwritten.empty()) keep_rows(*log_path, unwritten);
 }
 
 namespace {

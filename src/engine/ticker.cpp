@@ -7,6 +7,7 @@
 #include "base/outside_text.h"
 #include "base/private_dir.h"
 #include "base/saturating.h"
+#include "engine/kept_rows.h"
 
 namespace calmora {
 
@@ -71,6 +72,7 @@ std::optional<PhaseLog> open_phase_log(const std::expected<std::filesystem::path
     if (const auto pruned = db->prune_before(now - kRetentionSecs); pruned > 0) {
         logf("retention: pruned {} phase row(s) older than {} days", pruned, kRetentionDays);
     }
+    write_kept_rows(*db, *log_path);
     return std::move(*db);
 }
 

@@ -9,12 +9,12 @@
 #include <csignal>
 
 #include "app/app_test.h"
-#include "app/tmpfs_mount.h"
 #include "base/unique_fd.h"
 #include "db/phase_log.h"
 #include "db/sqlite_handles.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
+#include "support/tmpfs_mount.h"
 
 namespace calmora::test {
 namespace {
@@ -128,17 +128,14 @@ class ExportFromReadOnlyFolder : public ExportCsv, public testing::WithParamInte
 protected:
     void SetUp() override {
         const auto mount_point = desktop_.home() / "read-only";
-        if (const auto why_not = mount_tmpfs(mount_point)) GTEST_SKIP() << *why_not;
-        mounted_ = mount_point;
+        auto mounted = test::TmpfsMount::mount(mount_point);
+        if (!mounted) GTEST_SKIP() << mounted.error();
+        mounted_.emplace(std::move(*mounted));
         desktop_.env().set("XDG_DATA_HOME", mount_point.string());
         std::filesystem::create_directories(mount_point / "com.calmora.app");
         log_ = mount_point / "com.calmora.app" / "calmora.db";
     }
-    void TearDown() override {
-        if (!mounted_.empty()) run_command({"umount", "-l", mounted_.string()});
-        ExportCsv::TearDown();
-    }
-    std::filesystem::path mounted_;
+    std::optional<test::TmpfsMount> mounted_;
     std::filesystem::path log_;
 };
 
@@ -160,7 +157,7 @@ TEST_P(ExportFromReadOnlyFolder, TheFileAloneIsReadOnlyWhenItIsTheWholeLog) {
     }
     std::filesystem::remove(log_.string() + "-shm");
     ASSERT_EQ(std::filesystem::exists(log_.string() + "-wal"), GetParam().rows_left_in_journal);
-    ASSERT_EQ(run_command({"mount", "-o", "remount,ro", mounted_.string()}), 0);
+    ASSERT_TRUE(mounted_->make_read_only());
 
     const auto run = run_export();
     if (GetParam().rows_left_in_journal) {

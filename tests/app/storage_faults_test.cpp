@@ -15,11 +15,11 @@
 #include "app/app_test.h"
 #include "app/page_test.h"
 #include "app/phase_rows.h"
-#include "app/tmpfs_mount.h"
 #include "db/phase_log.h"
 #include "db/sqlite_handles.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
+#include "support/tmpfs_mount.h"
 
 namespace calmora::test {
 namespace {
@@ -87,8 +87,9 @@ class ReadOnlyDataFolder : public UnusableDataFolder {
 protected:
     void SetUp() override {
         const auto mount_point = desktop_.home() / "read-only";
-        if (const auto why_not = mount_tmpfs(mount_point)) GTEST_SKIP() << *why_not;
-        mounted_ = mount_point;
+        auto mounted = test::TmpfsMount::mount(mount_point);
+        if (!mounted) GTEST_SKIP() << mounted.error();
+        mounted_.emplace(std::move(*mounted));
         desktop_.env().set("XDG_DATA_HOME", mount_point.string());
         const auto data_dir = mount_point / "com.calmora.app";
         std::filesystem::create_directories(data_dir);
@@ -98,13 +99,10 @@ protected:
             written_ = std::time(nullptr);
             ASSERT_TRUE(log->log_phase("active", written_ - 90, written_ - 30).has_value());
         }
-        ASSERT_EQ(run_command({"mount", "-o", "remount,ro", mount_point.string()}), 0);
+        ASSERT_TRUE(mounted_->make_read_only());
         start();
     }
-    void TearDown() override {
-        if (!mounted_.empty()) run_command({"umount", "-l", mounted_.string()});
-    }
-    std::filesystem::path mounted_;
+    std::optional<test::TmpfsMount> mounted_;
     int64_t written_ = 0;  // the stored session ended half a minute before
 };
 

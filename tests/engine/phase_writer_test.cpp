@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "db/history.h"
 #include "db/sqlite_handles.h"
 #include "engine/phase_flush.h"
 #include "engine/ticker.h"
@@ -109,16 +110,39 @@ TEST_F(PhaseWriterTest, ExitFlushWritesTheKeptRowsThenTheFinalOne) {
     EXPECT_EQ(rows(path).size(), 2u);
 }
 
-TEST_F(PhaseWriterTest, ExitFlushGivesUpOnALockedDatabaseAndSaysSo) {
+// What a lock held past the exit's patience keeps out of the log waits in a
+// file beside it, and the next start writes it.
+TEST_F(PhaseWriterTest, ExitFlushKeepsWhatALockedDatabaseRefusesForTheNextStart) {
+    const auto kept = dir.path() / "calmora.db.unwritten";
     finish(LogicalPhase::Active, 40, 100);
+    {
+        std::lock_guard lock(phases->mutex);
+        phases->events.push_back({90, "postponed", 5});
+    }
     WriteLock lock(path);
     const auto lines = test::capture_log([&] { flush_final_phase(*phases, dir.path() / "calmora.db", 130, 100ms); });
-    lock.release();
     EXPECT_TRUE(rows(path).empty());
     EXPECT_EQ(lines, (std::vector<std::string>{
+                         "exit flush: could not checkpoint the log — database is locked",
                          "exit flush: could not write phase 'active' (60s) — database is locked",
                          "exit flush: could not write final phase 'active' (30s) — database is locked",
+                         "exit flush: could not write break-window event 'postponed' — database is locked",
+                         "exit flush: kept 3 row(s) in " + kept.string() + " for the next start",
                      }));
+
+    // Locked again at the next exit: its rows join the first ones.
+    auto next_run = std::make_shared<PhaseQueue>();
+    next_run->current = {LogicalPhase::Break, 200, std::nullopt};
+    flush_final_phase(*next_run, dir.path() / "calmora.db", 260, 100ms);
+    lock.release();
+
+    const auto started = test::capture_log([&] { EXPECT_TRUE(open_phase_log(dir.path() / "calmora.db", 300)); });
+    EXPECT_EQ(rows(path), (std::vector<Row>{{"active", 40, 100}, {"active", 100, 130}, {"break", 200, 260}}));
+    EXPECT_EQ(std::ranges::count(started, "kept rows: wrote 4 row(s) kept at the last exit"), 1)
+        << testing::PrintToString(started);
+    EXPECT_FALSE(std::filesystem::exists(kept));
+    auto db = PhaseLog::open(path);
+    EXPECT_EQ(events_between(*db, 0, 1000)->size(), 1u);
 }
 
 // The row the writer is writing when the exit comes is its own: the flush
