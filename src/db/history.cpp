@@ -1,20 +1,14 @@
 #include "db/history.h"
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
 
 #include "base/log.h"
-#include "db/schema.h"
+#include "db/span_totals.h"
 
 namespace calmora {
 
 namespace {
 
-constexpr const char* kQuartersBetween =
-    "SELECT quarter, phase, secs, rows FROM phase_quarters WHERE quarter >= ?1 AND quarter < ?2 ORDER BY quarter";
-constexpr const char* kRowTotals =
-    "SELECT phase, SUM(duration), COUNT(*) FROM phases WHERE started >= ?1 AND started < ?2 GROUP BY phase";
 constexpr const char* kPhasesBetween =
     "SELECT phase, started, ended, duration FROM phases WHERE started >= ?1 AND started < ?2"
     " ORDER BY started, id LIMIT ?3";
@@ -29,17 +23,6 @@ constexpr const char* kDeleteAll =
     "DELETE FROM break_window_events;"
     "COMMIT;";
 
-// A sum that went past 64 bits is kept by SQLite as a real number: read
-// back, it saturates.
-int64_t saturated(sqlite3_stmt* s, int column) {
-    if (sqlite3_column_type(s, column) != SQLITE_FLOAT) return sqlite3_column_int64(s, column);
-    const double value = sqlite3_column_double(s, column);
-    if (std::isnan(value)) return 0;
-    if (value >= 9.2e18) return std::numeric_limits<int64_t>::max();
-    if (value <= -9.2e18) return std::numeric_limits<int64_t>::min();
-    return static_cast<int64_t>(value);
-}
-
 std::string text(sqlite3_stmt* s, int column) {
     const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(s, column));
     return bytes ? std::string(bytes, static_cast<size_t>(sqlite3_column_bytes(s, column))) : std::string();
@@ -47,46 +30,6 @@ std::string text(sqlite3_stmt* s, int column) {
 
 LoggedPhase phase_row(sqlite3_stmt* s) {
     return {text(s, 0), sqlite3_column_int64(s, 1), sqlite3_column_int64(s, 2), sqlite3_column_int64(s, 3)};
-}
-
-bool on_quarters(std::span<const int64_t> boundaries) {
-    return std::ranges::all_of(boundaries, [](int64_t at) { return at % kQuarterSecs == 0; });
-}
-
-// One pass over the quarters of the whole span, each added to its day.
-std::expected<std::vector<Stats>, std::string> quarter_totals(PhaseLog& log, sqlite3_stmt* s,
-                                                              std::span<const int64_t> boundaries) {
-    if (sqlite3_bind_int64(s, 1, quarter_of(boundaries.front())) != SQLITE_OK ||
-        sqlite3_bind_int64(s, 2, quarter_of(boundaries.back())) != SQLITE_OK)
-        return std::unexpected(log.error_text());
-    std::vector<Stats> days(boundaries.size() - 1);
-    std::size_t day = 0;
-    int rc;
-    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-        const int64_t quarter = sqlite3_column_int64(s, 0);
-        while (quarter >= quarter_of(boundaries[day + 1])) ++day;
-        days[day].add(text(s, 1), saturated(s, 2), saturated(s, 3));
-    }
-    if (rc != SQLITE_DONE) return std::unexpected(log.error_text());
-    return days;
-}
-
-// Off the quarters, each span's rows are summed: a query per span.
-std::expected<std::vector<Stats>, std::string> row_totals(PhaseLog& log, std::span<const int64_t> boundaries) {
-    auto stmt = log.prepare(kRowTotals);
-    if (!stmt) return std::unexpected(stmt.error());
-    sqlite3_stmt* s = stmt->get();
-    std::vector<Stats> days(boundaries.size() - 1);
-    for (std::size_t day = 0; day < days.size(); ++day) {
-        sqlite3_reset(s);
-        if (sqlite3_bind_int64(s, 1, boundaries[day]) != SQLITE_OK ||
-            sqlite3_bind_int64(s, 2, boundaries[day + 1]) != SQLITE_OK)
-            return std::unexpected(log.error_text());
-        int rc;
-        while ((rc = sqlite3_step(s)) == SQLITE_ROW) days[day].add(text(s, 0), saturated(s, 1), saturated(s, 2));
-        if (rc != SQLITE_DONE) return std::unexpected(log.error_text());
-    }
-    return days;
 }
 
 // Steps through a statement bound to [from, to) and at most one row more
@@ -122,11 +65,15 @@ std::expected<std::vector<Stats>, std::string> totals_between(PhaseLog& log, std
         return std::unexpected(log_format("at most {} boundaries in one ask", kMaxBoundaries));
     if (std::ranges::adjacent_find(boundaries, std::greater_equal{}) != boundaries.end())
         return std::unexpected("boundaries must ascend");
-    if (on_quarters(boundaries)) {
-        // A log opened read-only from an older version has no quarters: its rows are summed.
-        if (auto stmt = log.prepare(kQuartersBetween)) return quarter_totals(log, stmt->get(), boundaries);
+    auto spans = SpanTotals::prepare(log);
+    if (!spans) return std::unexpected(spans.error());
+    std::vector<Stats> days;
+    for (std::size_t day = 0; day + 1 < boundaries.size(); ++day) {
+        auto totals = spans->between(boundaries[day], boundaries[day + 1] - 1);
+        if (!totals) return std::unexpected(totals.error());
+        days.push_back(*totals);
     }
-    return row_totals(log, boundaries);
+    return days;
 }
 
 std::expected<std::vector<LoggedPhase>, std::string> phases_between(PhaseLog& log, int64_t from, int64_t to) {

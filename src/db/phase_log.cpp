@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <climits>
+#include <limits>
 
 #include "base/log.h"
 #include "base/saturating.h"
 #include "db/database_files.h"
 #include "db/schema.h"
+#include "db/span_totals.h"
 
 namespace calmora {
 
@@ -23,9 +25,7 @@ constexpr const char* kEnd =
 constexpr const char* kForget = "DELETE FROM phases WHERE id = ?1 AND phase = ?2 AND started = ?3";
 constexpr const char* kPrune = "DELETE FROM phases WHERE ended < ?1";
 constexpr const char* kPruneEvents = "DELETE FROM break_window_events WHERE at < ?1";
-constexpr const char* kTotals =
-    "SELECT phase, COALESCE(SUM(duration), 0), COUNT(*)\n"
-    "FROM phases WHERE started >= ?1 AND id IS NOT ?2 GROUP BY phase";
+constexpr const char* kRowById = "SELECT phase, duration FROM phases WHERE id = ?1 AND started >= ?2";
 constexpr const char* kLastBefore =
     "SELECT phase, started, ended FROM phases WHERE started < ?1 AND id IS NOT ?2\n"
     "ORDER BY started DESC, id DESC LIMIT 1";
@@ -186,22 +186,24 @@ uint64_t PhaseLog::prune_before(int64_t cutoff) {
 }
 
 std::expected<Stats, std::string> PhaseLog::totals_since(int64_t since, std::optional<int64_t> except) {
-    auto stmt = prepare(kTotals);
+    auto spans = SpanTotals::prepare(*this);
+    if (!spans) return std::unexpected(spans.error());
+    auto totals = spans->between(since, std::numeric_limits<int64_t>::max());
+    if (!totals || !except) return totals;
+    // The row left out is at most one: taken back from the sums.
+    auto stmt = prepare(kRowById);
     if (!stmt) return std::unexpected(stmt.error());
     sqlite3_stmt* s = stmt->get();
-    if (!bind_since_except(s, since, except)) return std::unexpected(error_text());
-    Stats totals;
-    int rc;
-    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-        if (sqlite3_column_type(s, 0) != SQLITE_TEXT || sqlite3_column_type(s, 1) != SQLITE_INTEGER ||
-            sqlite3_column_type(s, 2) != SQLITE_INTEGER) {
-            return std::unexpected("unexpected column type in phase totals");
-        }
+    if (sqlite3_bind_int64(s, 1, *except) != SQLITE_OK || sqlite3_bind_int64(s, 2, since) != SQLITE_OK)
+        return std::unexpected(error_text());
+    const int rc = sqlite3_step(s);
+    if (rc == SQLITE_ROW && sqlite3_column_type(s, 0) == SQLITE_TEXT) {
         const std::string_view phase(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)),
                                      static_cast<size_t>(sqlite3_column_bytes(s, 0)));
-        totals.add(phase, sqlite3_column_int64(s, 1), sqlite3_column_int64(s, 2));
+        totals->add(phase, sat_sub(int64_t{0}, int64_t{sqlite3_column_int64(s, 1)}), -1);
+    } else if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        return std::unexpected(error_text());
     }
-    if (rc != SQLITE_DONE) return std::unexpected(error_text());
     return totals;
 }
 

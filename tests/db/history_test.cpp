@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 
 #include "db/schema.h"
@@ -57,6 +58,7 @@ protected:
 TEST_F(History, TotalsAgreeWithTheRowsThroughEveryChange) {
     auto log = open();
     constexpr int64_t kDay = 86'400, kStart = 1'774'735'200;  // a midnight in UTC+2
+    constexpr int64_t kMin = std::numeric_limits<int64_t>::min(), kMax = std::numeric_limits<int64_t>::max();
     std::mt19937 random(7);
     std::vector<Row> rows;
     std::vector<int64_t> ids;
@@ -76,11 +78,13 @@ TEST_F(History, TotalsAgreeWithTheRowsThroughEveryChange) {
     std::erase_if(rows, [&](const Row& row) { return row.ended < cutoff; });
 
     const std::vector<std::vector<int64_t>> asks = {
-        {kStart, kStart + kDay, kStart + 2 * kDay, kStart + 3 * kDay},     // days
-        {kStart - kDay, kStart + 23 * 3600, kStart + 48 * 3600},           // a day of 23 hours
-        {kStart, kStart + 7 * kDay},                                       // a week
-        {kStart + 17, kStart + kDay + 4000},                               // off the quarters
-        {kStart - 5'400 - 2 * kDay, kStart - 5'400, kStart + 5 * kDay},    // the whole log and more
+        {kStart, kStart + kDay, kStart + 2 * kDay, kStart + 3 * kDay},   // days
+        {kStart - kDay, kStart + 23 * 3600, kStart + 48 * 3600},         // a day of 23 hours
+        {kStart, kStart + 7 * kDay},                                     // a week
+        {kStart + 17, kStart + kDay + 4000},                             // off the quarters
+        {kStart - 5'400 - 2 * kDay, kStart - 5'400, kStart + 5 * kDay},  // the whole log and more
+        {kMin, kStart + 17, kStart + kDay + 899, kMax},                  // every moment there is
+        {kMin, kMin + 1, kMax - 1, kMax},
     };
     for (const auto& boundaries : asks) {
         SCOPED_TRACE(testing::PrintToString(boundaries));
@@ -88,6 +92,34 @@ TEST_F(History, TotalsAgreeWithTheRowsThroughEveryChange) {
         ASSERT_TRUE(totals) << totals.error();
         EXPECT_EQ(*totals, summed(rows, boundaries));
     }
+    // Since a moment, leaving out a phase still in progress.
+    const auto without = rows;
+    rows.push_back({"active", kStart + kDay + 30, kStart + kDay + 90});
+    const auto in_progress = *log.log_phase(rows.back().phase, rows.back().started, rows.back().ended);
+    for (const int64_t since : {kMin, kStart - kDay + 1, kStart + 17, kStart + kDay}) {
+        SCOPED_TRACE(since);
+        EXPECT_EQ(*log.totals_since(since), summed(rows, {since, kMax})[0]);
+        EXPECT_EQ(*log.totals_since(since, in_progress), summed(without, {since, kMax})[0]);
+    }
+}
+
+// A span as wide as the whole log reads the quarters' sums, and the rows
+// only where it covers part of a quarter: sums set apart from their rows
+// show which was read.
+TEST_F(History, WideSpansReadTheQuartersAndTheRowsOnlyAtTheirEnds) {
+    constexpr int64_t kMin = std::numeric_limits<int64_t>::min(), kMax = std::numeric_limits<int64_t>::max();
+    auto log = open();
+    ASSERT_TRUE(log.log_phase("active", 950, 1050));
+    ASSERT_TRUE(log.log_phase("break", 1850, 2150));
+    const auto last = log.log_phase("active", 2750, 2800);
+    ASSERT_TRUE(last);
+    ASSERT_TRUE(log.exec("UPDATE phase_quarters SET secs = secs + 5000"));
+
+    EXPECT_EQ(*log.totals_since(kMin), (Stats{10'150, 0, 5'300, 2}));
+    EXPECT_EQ(*log.totals_since(1000), (Stats{5'050, 0, 5'300, 1}));
+    EXPECT_EQ(*log.totals_since(0, *last), (Stats{10'100, 0, 5'300, 1}));
+    EXPECT_EQ(*totals_between(log, std::vector<int64_t>{kMin + 1, 1000, kMax}),
+              (std::vector<Stats>{{100, 0, 0, 1}, {5'050, 0, 5'300, 1}}));
 }
 
 // A log from before the history: its quarters are summed from its rows
