@@ -5,6 +5,7 @@
 # leaves its input in build-fuzz/ and fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh fuzz
 CC=clang-16 CXX=clang++-16 BUILD_DIR=build-fuzz BUILD_TYPE=Debug bash scripts/build.sh \
   -DCALMORA_FUZZ=ON -DCALMORA_SANITIZE=address,undefined -DBUILD_TESTING=OFF
 mkdir -p build-fuzz/corpus

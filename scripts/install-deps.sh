@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
-# Installs every Debian 12 package Calmora needs to build, run and test.
-# Safe to run again: apt-get skips what is already there. With --unsafe-io
-# (the test command's, for machines set up to run the tests) dpkg skips the
-# file syncs that take most of a fresh install's time; a crash during the
-# install may then leave files empty.
+# Installs the Debian 12 packages Calmora needs, in sets:
+#   program  to build and run Calmora
+#   tests    to build its tests (GoogleTest, the validators, Node.js)
+#   peers    the real desktops, servers and tools the tests run against
+#   bench    to build the benchmarks
+#   fuzz     clang's libFuzzer, for scripts/fuzz.sh
+# Without a set named, all but fuzz. Safe to run again: apt-get skips what is
+# already there. With --unsafe-io (the test command's, for machines set up
+# to run the tests) dpkg skips the file syncs that take most of a fresh
+# install's time; a crash during the install may then leave files empty.
 set -euo pipefail
 
-packages=(
-  # build
+program=(
   build-essential cmake pkg-config
   libgtk-3-dev libwebkit2gtk-4.1-dev libsqlite3-dev
   # the break window as an overlay layer on wlroots compositors and KDE
@@ -23,9 +27,20 @@ packages=(
   librsvg2-bin
   # the Debian package: dpkg-shlibdeps works out its dependencies
   dpkg-dev
-  # tests and benchmarks (the launcher and metadata validators too)
+  # WebKit aborts without Mesa's software renderer
+  libgl1-mesa-dri
+)
+
+tests=(
+  libgtest-dev
+  # the launcher and metadata validators
   desktop-file-utils appstream
-  libgtest-dev libbenchmark-dev
+)
+# The page tests' runner needs Node.js 18 or later with npm; one that is
+# already there is kept (Debian's own packages would clash with another).
+command -v npm >/dev/null 2>&1 || tests+=(nodejs npm)
+
+peers=(
   xvfb xauth xdotool wmctrl openbox dbus dbus-x11 x11-utils
   # the idle sources on real desktops: sway headless, with mpv playing a
   # clip that ffmpeg makes, as a holder of an idle inhibitor (and on X11 as
@@ -53,15 +68,30 @@ packages=(
   xfce4-notifyd
   # bench/app_bench.sh walks the process tree with ps
   procps
-  # WebKit aborts without Mesa's software renderer
-  libgl1-mesa-dri
-  # the page bridge's fuzzer (scripts/fuzz.sh) builds with libFuzzer
-  clang-16 libclang-rt-16-dev
 )
 
-# The page tests' runner needs Node.js 18 or later with npm; one that is
-# already there is kept (Debian's own packages would clash with another).
-command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
+bench=(libbenchmark-dev)
+
+fuzz=(clang-16 libclang-rt-16-dev)
+
+dpkg_options=()
+if [ "${1:-}" = "--unsafe-io" ]; then
+  dpkg_options=(-o Dpkg::Options::=--force-unsafe-io)
+  shift
+fi
+[ $# -eq 0 ] && set -- program tests peers bench
+
+packages=()
+for set in "$@"; do
+  case "$set" in
+    program) packages+=("${program[@]}") ;;
+    tests) packages+=("${tests[@]}") ;;
+    peers) packages+=("${peers[@]}") ;;
+    bench) packages+=("${bench[@]}") ;;
+    fuzz) packages+=("${fuzz[@]}") ;;
+    *) echo "install-deps.sh: no set named '$set' (program, tests, peers, bench, fuzz)" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do
@@ -73,6 +103,4 @@ sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -q
-dpkg_options=()
-[ "${1:-}" = "--unsafe-io" ] && dpkg_options=(-o Dpkg::Options::=--force-unsafe-io)
 $sudo apt-get install -y -q --no-install-recommends "${dpkg_options[@]}" "${missing[@]}"

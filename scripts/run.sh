@@ -3,8 +3,8 @@
 # on to the program (for example: --debug calmora.log).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
-bash scripts/build.sh
+bash scripts/install-deps.sh program
+bash scripts/build.sh -DBUILD_TESTING=OFF
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   cat >&2 <<'MSG'
 Calmora is built (build/calmora) but there is no display to show it on.
