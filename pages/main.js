@@ -187,6 +187,12 @@ function installHandlers() {
     else if (document.body.dataset.view === "widget") setWidgetView(false);
     settings.open().catch(logFailure("opening the settings"));
   });
+  // The bus's OpenHistory: the core shows the window, then asks for the history.
+  listen("open_history", () => {
+    if (document.body.dataset.view === "history") return;
+    if (document.body.dataset.view === "widget") setWidgetView(false);
+    setHistoryView(true);
+  });
   installHistory(() => setHistoryView(false));
   wrapTab();
   dragByTitleBar(invoke);

@@ -4,6 +4,7 @@
 #include "base/app_info.h"
 #include "base/clock.h"
 #include "base/log.h"
+#include "bridge/app_commands.h"
 #include "bridge/call_handlers.h"
 #include "bridge/kept_pause.h"
 #include "engine/engine_commands.h"
@@ -36,7 +37,8 @@ CallReply get_timer_settings(const CallArgs&, CallContext& ctx, std::string_view
 CallReply pause_reminders(const CallArgs& args, CallContext& ctx, std::string_view) {
     const auto length = pause_length_named(args.at<std::string>(0));
     if (!length) return reply::failure("unknown pause length");
-    pause_and_keep(ctx.timer, ctx.stores, *length, read_pause_clocks());
+    const auto now = read_pause_clocks();
+    pause_and_keep(ctx.timer, ctx.stores, pause_end(*length, now.wall), now);
     return reply::resolved(calmora::get_state(ctx.timer).to_json());
 }
 
@@ -45,22 +47,9 @@ CallReply resume_reminders(const CallArgs&, CallContext& ctx, std::string_view) 
     return reply::resolved(calmora::get_state(ctx.timer).to_json());
 }
 
-namespace {
-
-// None once the exit flush has written it: its row holds it then.
-std::optional<PhaseInProgress> phase_in_progress(const CallContext& ctx) {
-    if (!ctx.phases) return std::nullopt;
-    std::lock_guard lock(ctx.phases->mutex);
-    if (ctx.phases->closed) return std::nullopt;
-    return ctx.phases->current;
-}
-
-}  // namespace
-
 // Today's totals, `since` being the page's midnight, with the phase in progress.
 CallReply get_stats(const CallArgs& args, CallContext& ctx, std::string_view) {
-    const auto running = phase_in_progress(ctx);
-    auto stats = get_todays_stats(ctx.stats, args.at<int64_t>(0), running, now_unix());
+    auto stats = todays_totals_now(ctx, args.at<int64_t>(0), now_unix());
     if (!stats) return reply::failure(stats.error());
     return reply::resolved(stats->to_json());
 }

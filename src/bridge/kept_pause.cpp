@@ -47,8 +47,7 @@ void restore(SharedTimer& timer, int64_t until, PauseClocks now, const char* why
 
 }  // namespace
 
-void pause_and_keep(SharedTimer& timer, SettingsStores& stores, PauseLength length, PauseClocks now) {
-    const int64_t until = pause_end(length, now.wall);
+void pause_and_keep(SharedTimer& timer, SettingsStores& stores, int64_t until, PauseClocks now) {
     pause_reminders(timer, running_pause(until, now));
     logf("pause: reminders paused until {}", pause_end_text(until, now.wall));
     keep(stores, until, now.wall);

@@ -23,7 +23,8 @@ namespace calmora {
 inline constexpr std::string_view kPausedUntilKey = "pausedUntil";
 inline constexpr std::string_view kPausedAtKey = "pausedAt";
 
-void pause_and_keep(SharedTimer& timer, SettingsStores& stores, PauseLength length, PauseClocks now);
+// Pauses until the wall-clock second `until` (pause_end, pause_end_typed).
+void pause_and_keep(SharedTimer& timer, SettingsStores& stores, int64_t until, PauseClocks now);
 void resume_and_keep(SharedTimer& timer, SettingsStores& stores);
 
 // At start-up: a kept pause still to come goes on, for no longer than it

@@ -16,18 +16,21 @@
 #include "base/main_thread.h"
 #include "base/outside_text.h"
 #include "base/private_dir.h"
+#include "bridge/app_commands.h"
 #include "bridge/bridge.h"
 #include "bridge/kept_pause.h"
 #include "bridge/settings_store.h"
 #include "bridge/timer_settings.h"
-#include "core/window_link.h"
+#include "control/app_bus.h"
+#include "core/environment.h"
 #include "core/heads_up.h"
 #include "core/icon_theme_dir.h"
-#include "core/window_executable.h"
-#include "db/stats.h"
-#include "engine/engine_commands.h"
-#include "core/environment.h"
 #include "core/instance_lock.h"
+#include "core/window_executable.h"
+#include "core/window_link.h"
+#include "db/stats.h"
+#include "engine/app_status.h"
+#include "engine/engine_commands.h"
 #include "engine/phase_flush.h"
 #include "engine/sleep_guard.h"
 #include "engine/ticker_thread.h"
@@ -106,6 +109,8 @@ private:
     void watch_exit_signals();
     void watch_break_holds();
     void start_tray();
+    void start_app_bus();
+    AppStatus app_status_now();
     void show_status(const TrayStatus& status);
     void refresh_tray();
     void toggle_main();
@@ -140,6 +145,7 @@ private:
     std::unique_ptr<SleepGuard> sleep_guard_;
     std::unique_ptr<DisplayWatch> display_watch_;
     std::unique_ptr<TrayIcon> tray_;
+    std::unique_ptr<AppBus> app_bus_;
     std::unique_ptr<HeadsUp> heads_up_;
 };
 
@@ -246,6 +252,7 @@ void App::setup() {
     restore_kept_pause(*timer_, *stores_, read_pause_clocks());
     heads_up_ = std::make_unique<HeadsUp>(app_.get(), [this] { windows_->show("main", "heads-up clicked"); });
     start_tray();
+    start_app_bus();
     ticker_windows_ = std::make_shared<LinkTickerWindows>(LinkTickerWindows::Desk{
         *windows_, [this] { heads_up_->send(); }, [this](const TrayStatus& status) { show_status(status); }});
     auto screen_lock = std::make_shared<ScreenLock>();
@@ -292,6 +299,7 @@ void App::watch_exit_signals() {
 // phase writer's database wait are both short) and every settings store is
 // saved once more.
 void App::final_exit() {
+    app_bus_.reset();
     tray_.reset();
     sleep_guard_.reset();
     lock_watch_.reset();
@@ -337,7 +345,8 @@ void App::start_tray() {
             .quit = [this] { g_application_quit(app_.get()); },
             .pause =
                 [this](std::string_view length) {
-                    pause_and_keep(*timer_, *stores_, *pause_length_named(length), read_pause_clocks());
+                    const auto now = read_pause_clocks();
+                    pause_and_keep(*timer_, *stores_, pause_end(*pause_length_named(length), now.wall), now);
                     refresh_tray();
                 },
         },
@@ -345,9 +354,42 @@ void App::start_tray() {
     refresh_tray();
 }
 
+// Scripts read the same operations the tray and the pages use.
+void App::start_app_bus() {
+    GDBusConnection* bus = g_application_get_dbus_connection(app_.get());
+    if (!bus) return;
+    app_bus_ = std::make_unique<AppBus>(
+        bus, AppBus::Operations{
+                 .status = [this] { return app_status_now(); },
+                 .pause = [this](std::string_view length) -> std::expected<void, std::string> {
+                     const auto now = read_pause_clocks();
+                     const auto until = pause_end_typed(length, now.wall);
+                     if (!until) return std::unexpected(until.error());
+                     pause_and_keep(*timer_, *stores_, *until, now);
+                     refresh_tray();
+                     return {};
+                 },
+                 .resume =
+                     [this] {
+                         resume_and_keep(*timer_, *stores_);
+                         refresh_tray();
+                     },
+                 .show_window = [this] { windows_->show("main", "bus: ShowWindow"); },
+                 .open_history = [this] { windows_->show_then_emit("main", "bus: OpenHistory", "open_history"); },
+                 .take_break = [this] { return take_break_now(*timer_); },
+             });
+}
+
+AppStatus App::app_status_now() {
+    const int64_t now = now_unix();
+    auto today = todays_totals_now(*calls_, local_midnight(now), now);
+    return app_status(get_state(*timer_), today.value_or(Stats{}));
+}
+
 void App::show_status(const TrayStatus& status) {
     if (tray_) tray_->show(status);
     heads_up_->follow(status);
+    if (app_bus_) app_bus_->changed();
 }
 
 // At once after the menu's own changes, rather than at the next tick.

@@ -64,6 +64,16 @@ void pause_reminders(SharedTimer& timer, RunningPause pause) {
     timer.state.pause = pause;
 }
 
+bool take_break(SharedTimer& timer) {
+    std::lock_guard lock(timer.mutex);
+    auto& s = timer.state;
+    if (s.halted || (s.phase == Phase::Break && s.on_break)) return false;
+    s.phase = Phase::Break;
+    s.idle = s.on_break = s.break_taken = true;
+    s.overtime = s.break_elapsed = 0;
+    return true;
+}
+
 bool resume_reminders(SharedTimer& timer) {
     std::lock_guard lock(timer.mutex);
     return std::exchange(timer.state.pause, std::nullopt).has_value();

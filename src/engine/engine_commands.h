@@ -39,6 +39,12 @@ void set_heads_up(SharedTimer& timer, bool enabled);
 // Whether time an application keeps the screen awake counts as screen time.
 void set_count_held(SharedTimer& timer, bool enabled);
 
+// Ends the session, or its overtime, now as a break begins, as if the person
+// had stepped away; no break window opens for it. The break lasts until
+// input comes after it began, and past the idle threshold as any break.
+// False, changing nothing, on a break already or a stopped timer.
+bool take_break(SharedTimer& timer);
+
 // Holds the break window and the heads-up until the pause ends; the timer
 // goes on. Resuming ends the pause at once, true when there was one.
 void pause_reminders(SharedTimer& timer, RunningPause pause);

@@ -1,9 +1,12 @@
 #include "engine/reminder_pause.h"
 
+#include <charconv>
 #include <ctime>
 
 #include "base/clock.h"
 #include "base/enum_named.h"
+#include "base/log.h"
+#include "base/outside_text.h"
 #include "base/saturating.h"
 
 namespace calmora {
@@ -39,6 +42,26 @@ int days_between(const std::tm& from, const std::tm& to) {
 
 std::optional<PauseLength> pause_length_named(std::string_view name) {
     return enum_named<PauseLength>(kPauseLengthNames, name);
+}
+
+std::expected<int64_t, std::string> pause_end_typed(std::string_view text, int64_t now) {
+    constexpr int64_t kLongestTypedMinutes = 24 * 60;
+    const auto refused = [&] {
+        return std::unexpected(
+            log_format("\"{}\" is not a pause length: give 30m, 1h, tomorrow, or any number of "
+                       "minutes (m) or hours (h) up to 24h",
+                       escape_outside_text(text, 32)));
+    };
+    if (text == "tomorrow") return pause_end(PauseLength::UntilTomorrow, now);
+    if (text.size() < 2 || text.size() > 5) return refused();
+    const char unit = text.back();
+    int64_t count = 0;
+    const auto digits = text.substr(0, text.size() - 1);
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), count);
+    if (error != std::errc{} || end != digits.data() + digits.size() || (unit != 'm' && unit != 'h')) return refused();
+    const int64_t minutes = unit == 'h' ? count * 60 : count;
+    if (minutes < 1 || minutes > kLongestTypedMinutes) return refused();
+    return sat_add<int64_t>(now, minutes * 60);
 }
 
 int64_t pause_end(PauseLength length, int64_t now) {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,11 @@ enum class PauseLength { HalfHour, Hour, UntilTomorrow };
 inline constexpr std::array<std::string_view, 3> kPauseLengthNames{"halfHour", "hour", "tomorrow"};
 
 std::optional<PauseLength> pause_length_named(std::string_view name);
+
+// A pause's length as a person types it: "tomorrow", or "<n>m" or "<n>h"
+// from a minute to a day ("30m", "1h"). The end of such a pause chosen at
+// `now`, or why the text is refused.
+std::expected<int64_t, std::string> pause_end_typed(std::string_view text, int64_t now);
 
 // The wall-clock second a pause chosen at `now` ends. "Tomorrow" is the next
 // local 05:00: late enough for a night's work, early enough for the morning.

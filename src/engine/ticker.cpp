@@ -127,8 +127,10 @@ void PhaseTicker::tick(uint64_t idle_reading, std::optional<uint64_t> locked_for
 
 void PhaseTicker::show_status(const Snapshot& snap) {
     auto status = tray_status(snap, clock_());
-    if (status == status_) return;
+    const std::pair settings(snap.active_secs, snap.idle_threshold);
+    if (status == status_ && settings == settings_shown_) return;
     status_ = status;
+    settings_shown_ = settings;
     windows_.show_status(status);
 }
 

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "db/phase_log.h"
 #include "engine/locked_idle.h"
@@ -34,7 +35,8 @@ public:
     virtual void emit_tick(const std::string& snapshot_json, LogicalPhase phase) = 0;
     // The desktop notification a minute before a session runs out.
     virtual void heads_up() = 0;
-    // What the tray icon shows; called when it changes.
+    // What the tray icon shows; called when it changes, or when a setting
+    // that scripts read (the session's length, the idle threshold) does.
     virtual void show_status(const TrayStatus& status) = 0;
 };
 
@@ -95,6 +97,7 @@ private:
     bool said_held_ = false;  // the log has said the break window waits
     bool heads_up_armed_ = false;  // this session has not reached its last minute yet
     std::optional<TrayStatus> status_;
+    std::pair<uint64_t, uint64_t> settings_shown_;  // the session's length and the idle threshold
 };
 
 }  // namespace calmora

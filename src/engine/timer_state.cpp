@@ -32,6 +32,10 @@ std::string Snapshot::to_json() const {
 static uint64_t gone_for(uint64_t reading, uint64_t counted) { return std::min(reading, counted); }
 
 static bool step_break(TimerState& s, uint64_t reading, bool away) {
+    // A break asked for goes on until input comes after it began: the
+    // reading then falls behind the seconds the break has run. Input in its
+    // first second (the key that asked for it) does not end it.
+    if (s.break_taken && reading >= s.break_elapsed) away = true;
     if (away && !s.on_break) {
         const uint64_t back = gone_for(reading, s.overtime);
         s.overtime -= back;
@@ -44,7 +48,7 @@ static bool step_break(TimerState& s, uint64_t reading, bool away) {
         // Back from a break: a fresh session, overrides cleared.
         s.remaining = s.active_secs;
         s.phase = Phase::Active;
-        s.idle = s.on_break = s.dismissed = false;
+        s.idle = s.on_break = s.dismissed = s.break_taken = false;
         s.snooze_until.reset();
         s.overtime = s.break_elapsed = 0;
     } else {

@@ -39,6 +39,7 @@ struct TimerState {
     bool on_break = false;
     bool dismissed = false;
     bool halted = false;  // no idle source works: the timer stands still
+    bool break_taken = false;  // the break was asked for, not stepped away into
     // Reminders are paused.
     std::optional<RunningPause> pause;
 };

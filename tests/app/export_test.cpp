@@ -47,20 +47,7 @@ TEST_F(ExportCsv, WritesEveryRowAndNothingElse) {
 }
 
 // What one run of `calmora --export-csv` wrote and how it ended.
-struct ExportRun {
-    std::optional<int> status;
-    std::string out;
-    std::string err;
-};
-
-ExportRun run_export() {
-    const UniqueFd out(memfd_create("export-stdout", MFD_CLOEXEC));
-    const UniqueFd err(memfd_create("export-stderr", MFD_CLOEXEC));
-    const auto status =
-        ChildProcess({CALMORA_EXECUTABLE, "--export-csv"}, {.stdout_fd = out.get(), .stderr_fd = err.get()}).wait(60s);
-    const auto contents = [](const UniqueFd& fd) { return read_file("/proc/self/fd/" + std::to_string(fd.get())); };
-    return {status, contents(out), contents(err)};
-}
+CommandRun run_export() { return run_captured({CALMORA_EXECUTABLE, "--export-csv"}, 60s); }
 
 // Another program holds the log in exclusive locking mode and has written
 // five rows that are still in its write-ahead log; it says "held" on

@@ -131,7 +131,7 @@ TEST_F(KeptPause, APauseLastsNoLongerThanWhenItWasChosen) {
 // A pause keeps its end and the second it was chosen; resuming lets both go.
 TEST_F(KeptPause, PauseAndResumeKeepTheEndAndTheStart) {
     SettingsStores stores(data.path());
-    pause_and_keep(timer, stores, PauseLength::HalfHour, kClocks);
+    pause_and_keep(timer, stores, pause_end(PauseLength::HalfHour, kClocks.wall), kClocks);
     EXPECT_EQ(kept(), (nlohmann::json{{"pausedAt", kNow}, {"pausedUntil", kNow + 1800}}));
     resume_and_keep(timer, stores);
     EXPECT_EQ(kept(), (nlohmann::json{{"pausedAt", nullptr}, {"pausedUntil", nullptr}}));
@@ -143,7 +143,8 @@ TEST_F(KeptPause, PauseAndResumeKeepTheEndAndTheStart) {
 TEST_F(KeptPause, APauseThatCannotBeKeptStillHolds) {
     std::ofstream(data.path() / "a-file") << "";
     SettingsStores stores(data.path() / "a-file" / "com.calmora.app");
-    const auto log = test::capture_log([&] { pause_and_keep(timer, stores, PauseLength::Hour, kClocks); });
+    const auto log =
+        test::capture_log([&] { pause_and_keep(timer, stores, pause_end(PauseLength::Hour, kClocks.wall), kClocks); });
     EXPECT_EQ(snapshot(timer.state).paused_until, kNow + 3600);
     ASSERT_EQ(log.size(), 2u);
     EXPECT_TRUE(log[0].starts_with("pause: reminders paused until ")) << log[0];

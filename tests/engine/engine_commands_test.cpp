@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <vector>
 
 namespace calmora {
 namespace {
@@ -36,6 +37,62 @@ TEST(EngineCommands, ActiveDurationRestartsOnlyActiveSessions) {
     EXPECT_EQ(snap.active_secs, 600u);
     EXPECT_EQ(snap.remaining, 0u);
     EXPECT_EQ(snap.phase, Phase::Break);
+}
+
+// A break asked for: it goes on while no input comes after it began (the
+// reading keeps up with the break's seconds), and the first input after
+// that starts a fresh session, as the return from any break.
+TEST(EngineCommands, ATakenBreakLastsUntilInputAfterItBegan) {
+    const struct {
+        const char* name;
+        bool from_overtime;
+        std::vector<uint64_t> readings;
+        LogicalPhase after;
+        uint64_t break_elapsed;
+    } cases[] = {
+        {"NoInput", false, {0, 1, 2, 3}, LogicalPhase::Break, 4},
+        {"NoInputSinceLongBefore", false, {40, 41, 42}, LogicalPhase::Break, 3},
+        {"TheAskingKeyInItsFirstSecond", false, {0, 1}, LogicalPhase::Break, 2},
+        {"InputAfterItBegan", false, {0, 1, 2, 3, 0}, LogicalPhase::Active, 0},
+        {"TypingOnAfterAsking", false, {0, 0}, LogicalPhase::Active, 0},
+        {"PastTheThresholdThenBack", false, {0, 1, 200, 201, 0}, LogicalPhase::Active, 0},
+        {"FromOvertime", true, {5, 6, 7}, LogicalPhase::Break, 3},
+        {"FromOvertimeThenBack", true, {5, 6, 1}, LogicalPhase::Active, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SharedTimer timer;
+        timer.state.remaining = 600;
+        if (c.from_overtime) {
+            timer.state.remaining = 1;
+            step(timer.state, 0);
+            step(timer.state, 0);
+            ASSERT_EQ(logical_phase(snapshot(timer.state)), LogicalPhase::Overtime);
+        }
+        ASSERT_TRUE(take_break(timer));
+        EXPECT_EQ(logical_phase(snapshot(timer.state)), LogicalPhase::Break);
+        EXPECT_EQ(timer.state.overtime, 0u);
+        for (const auto reading : c.readings) EXPECT_FALSE(step(timer.state, reading));
+        const auto snap = snapshot(timer.state);
+        EXPECT_EQ(logical_phase(snap), c.after);
+        EXPECT_EQ(snap.break_elapsed, c.break_elapsed);
+        if (c.after == LogicalPhase::Active) {
+            EXPECT_EQ(snap.remaining, snap.active_secs);  // a fresh session
+        }
+    }
+}
+
+TEST(EngineCommands, NoBreakIsTakenOnABreakOrAStoppedTimer) {
+    SharedTimer on_break;
+    step(on_break.state, 500);  // away past the threshold
+    const auto before = snapshot(on_break.state).to_json();
+    EXPECT_FALSE(take_break(on_break));
+    EXPECT_EQ(snapshot(on_break.state).to_json(), before);
+
+    SharedTimer halted;
+    halted.state.halted = true;
+    EXPECT_FALSE(take_break(halted));
+    EXPECT_EQ(logical_phase(snapshot(halted.state)), LogicalPhase::Active);
 }
 
 TEST(EngineCommands, IdleThresholdHasFloorOfFive) {

@@ -92,5 +92,33 @@ TEST(PauseLengthNames, ReadBackAndRefuseTheRest) {
     for (const char* name : {"", "HalfHour", "hour ", "forever"}) EXPECT_FALSE(pause_length_named(name)) << name;
 }
 
+// What a person types on the command line or sends over the bus.
+TEST(TypedPauseLengths, AMinuteToADayOrTomorrowAndNothingElse) {
+    test::TimeZone zone("Europe/Berlin");
+    const struct {
+        const char* text;
+        std::optional<int64_t> end;
+    } cases[] = {
+        {"30m", k17th1400 + 1800},   {"1h", k17th1400 + 3600},
+        {"1m", k17th1400 + 60},      {"1440m", k17th1400 + 86'400},
+        {"24h", k17th1400 + 86'400}, {"090m", k17th1400 + 5400},
+        {"tomorrow", k18th0500},     {"0m", std::nullopt},
+        {"25h", std::nullopt},       {"1441m", std::nullopt},
+        {"-5m", std::nullopt},       {"+5m", std::nullopt},
+        {"5", std::nullopt},         {"m", std::nullopt},
+        {"5s", std::nullopt},        {"5 m", std::nullopt},
+        {"1.5h", std::nullopt},      {"99999999999999999999h", std::nullopt},
+        {"", std::nullopt},          {"Tomorrow", std::nullopt},
+        {"halfHour", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto end = pause_end_typed(c.text, k17th1400);
+        EXPECT_EQ(end ? std::optional(*end) : std::nullopt, c.end) << c.text;
+        if (!end) {
+            EXPECT_NE(end.error().find("is not a pause length"), std::string::npos) << c.text;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace calmora

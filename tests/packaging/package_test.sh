@@ -31,7 +31,7 @@ $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-reco
 installed=(/usr/bin/calmora /usr/libexec/calmora/calmora-windows /usr/share/applications/com.calmora.app.desktop
   /usr/share/metainfo/com.calmora.app.metainfo.xml /usr/share/icons/hicolor/scalable/apps/com.calmora.app.svg
   /usr/share/icons/hicolor/48x48/apps/com.calmora.app.png /usr/share/man/man1/calmora.1.gz
-  /usr/share/icons/hicolor/symbolic/apps/calmora-focus-symbolic.svg)
+  /usr/share/icons/hicolor/symbolic/apps/calmora-focus-symbolic.svg /usr/share/dbus-1/interfaces/com.calmora.App1.xml)
 for file in "${installed[@]}"; do [ -e "$file" ] || fail "$file is not installed"; done
 
 # A fresh home, with the ~/.config a desktop session makes, whose settings

@@ -106,3 +106,17 @@ describe("the tray's Settings", () => {
     expect(page.doc.body.dataset.view).toBeUndefined();
   });
 });
+
+describe("the bus's OpenHistory", () => {
+  test.each([
+    ["the timer", undefined],
+    ["the widget view", "?resume&view=widget"],
+    ["the history", "?resume&view=history"],
+  ])("shows the history from %s", async (_, query) => {
+    const page = await loadMainPage({ query, settings: { autostartInitialized: true, autostartMarkerSynced: true } });
+    page.dom.window.__calmoraDeliver("open_history", null);
+    await settle();
+    expect(page.doc.body.dataset.view).toBe("history");
+    expect(page.$("history-view").hidden).toBe(false);
+  });
+});

@@ -86,19 +86,38 @@ std::optional<int> run_command(const std::vector<std::string>& argv, std::chrono
     return ChildProcess(argv).wait(timeout);
 }
 
-std::optional<std::string> output_of(const std::vector<std::string>& argv, std::chrono::milliseconds timeout) {
-    UniqueFd out(memfd_create("child-stdout", MFD_CLOEXEC));
-    if (!out) throw std::runtime_error("memfd_create failed");
-    if (ChildProcess(argv, {.stdout_fd = out.get()}).wait(timeout) != 0) return std::nullopt;
+namespace {
+
+std::string memfd_text(const UniqueFd& fd) {
     std::string text;
     char buffer[4096];
     ssize_t n = 0;
     off_t offset = 0;
-    while ((n = pread(out.get(), buffer, sizeof buffer, offset)) > 0) {
+    while ((n = pread(fd.get(), buffer, sizeof buffer, offset)) > 0) {
         text.append(buffer, static_cast<size_t>(n));
         offset += n;
     }
     return text;
+}
+
+UniqueFd memfd(const char* name) {
+    UniqueFd fd(memfd_create(name, MFD_CLOEXEC));
+    if (!fd) throw std::runtime_error("memfd_create failed");
+    return fd;
+}
+
+}  // namespace
+
+std::optional<std::string> output_of(const std::vector<std::string>& argv, std::chrono::milliseconds timeout) {
+    const auto run = run_captured(argv, timeout);
+    if (run.status != 0) return std::nullopt;
+    return run.out;
+}
+
+CommandRun run_captured(const std::vector<std::string>& argv, std::chrono::milliseconds timeout) {
+    const UniqueFd out = memfd("child-stdout"), err = memfd("child-stderr");
+    const auto status = ChildProcess(argv, {.stdout_fd = out.get(), .stderr_fd = err.get()}).wait(timeout);
+    return {status, memfd_text(out), memfd_text(err)};
 }
 
 std::string read_line(int fd, std::chrono::milliseconds timeout) {

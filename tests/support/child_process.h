@@ -49,6 +49,16 @@ std::optional<int> run_command(const std::vector<std::string>& argv,
 std::optional<std::string> output_of(const std::vector<std::string>& argv,
                                      std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
+// What a command wrote to standard output and standard error, and how it
+// ended: its exit status, or nothing after a time-out.
+struct CommandRun {
+    std::optional<int> status;
+    std::string out;
+    std::string err;
+};
+CommandRun run_captured(const std::vector<std::string>& argv,
+                        std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
 // Reads one line (without its line feed) from `fd`; throws std::runtime_error
 // when none arrives within `timeout` or the writer closes first.
 std::string read_line(int fd, std::chrono::milliseconds timeout);

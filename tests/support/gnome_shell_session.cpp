@@ -180,7 +180,9 @@ bool GnomeShellSession::reach_desktop() {
     };
     for (const auto& [step, done] : steps) {
         if (!eventually(done, kShellStarts, kLook)) {
-            std::fprintf(stderr, "GNOME Shell: %s\n", step);
+            const auto log = home_.log();
+            std::fprintf(stderr, "GNOME Shell: %s; the end of its log:\n%s\n", step,
+                         log.substr(log.size() > 4000 ? log.size() - 4000 : 0).c_str());
             return false;
         }
     }
