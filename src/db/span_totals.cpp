@@ -11,8 +11,9 @@ namespace {
 
 constexpr const char* kRowTotals =
     "SELECT phase, SUM(duration), COUNT(*) FROM phases WHERE started >= ?1 AND started <= ?2 GROUP BY phase";
+// Each quarter's sums, added up here: cheaper than grouping them in SQL.
 constexpr const char* kQuarterTotals =
-    "SELECT phase, SUM(secs), SUM(rows) FROM phase_quarters WHERE quarter >= ?1 AND quarter <= ?2 GROUP BY phase";
+    "SELECT phase, secs, rows FROM phase_quarters WHERE quarter >= ?1 AND quarter <= ?2";
 
 // Where a moment falls in its quarter, from 0 to kQuarterSecs - 1, also before 1970.
 int64_t into_quarter(int64_t at) { return (at % kQuarterSecs + kQuarterSecs) % kQuarterSecs; }
