@@ -464,11 +464,18 @@ TEST_F(SecondRun, TheTitleBarMaximizesOnADoubleClickAndDragsOnAMove) {
 
     const auto before = *shown_window("Calmora");
     const auto [x, y] = title_bar();
-    ASSERT_EQ(run_command({"xdotool", "mousemove", x, y, "mousedown", "1", "mousemove_relative", "--", "20", "0",
-                           "sleep", "0.1", "mousemove_relative", "--", "40", "30", "sleep", "0.1", "mouseup", "1"}),
-              0);
-    EXPECT_TRUE(eventually([&] { return shown_window("Calmora") && shown_window("Calmora")->x != before.x; },
-                           kAppears, kLookAgain));
+    ASSERT_EQ(run_command({"xdotool", "mousemove", x, y, "mousedown", "1"}), 0);
+    // The page asks for the move when the press reaches it, later on a busy
+    // machine: the button stays down, the pointer moving, until the window follows.
+    const bool moved = eventually(
+        [&] {
+            run_command({"xdotool", "mousemove_relative", "--", "4", "3"});
+            const auto now = shown_window("Calmora");
+            return now && now->x != before.x;
+        },
+        kAppears, std::chrono::milliseconds(100));
+    ASSERT_EQ(run_command({"xdotool", "mouseup", "1"}), 0);
+    EXPECT_TRUE(moved);
     EXPECT_FALSE(maximized());
 }
 
