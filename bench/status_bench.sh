@@ -21,12 +21,6 @@ source "$here/lib/session.sh"
 source "$here/lib/process_tree.sh"
 source "$here/lib/program.sh"
 
-wait_for_log() { # text
-  for _ in $(seq 600); do grep -qF "$1" "$work/Calmora.log" && return 0; sleep 0.1; done
-  echo "never logged: $1" >&2
-  exit 1
-}
-
 # The median wall time of $runs runs of a command, in milliseconds.
 round_trip_ms() { # command...
   local i start end
@@ -36,22 +30,6 @@ round_trip_ms() { # command...
     end=$(date +%s%N)
     echo $(((end - start) / 1000))
   done | median | awk '{ printf "%.2f", $1 / 1000 }'
-}
-
-# The messages the program sent on the bus over $secs seconds, wake-ups and CPU.
-measure_bus() { # name
-  local owner monitor
-  owner=$(gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
-    --method org.freedesktop.DBus.GetNameOwner com.calmora.app | sed -n "s/('\(.*\)',)/\1/p")
-  dbus-monitor --session "sender='$owner'" >"$work/bus.$1" 2>/dev/null &
-  monitor=$!
-  sleep 1
-  measure_cpu "$secs"
-  kill "$monitor"
-  wait "$monitor" 2>/dev/null || true
-  grep -E '^(signal|method call|method return|error)' "$work/bus.$1" | grep -vE 'member=Name(Acquired|Lost)$' \
-    >"$work/sent.$1" || true
-  messages=$(wc -l <"$work/sent.$1")
 }
 
 fresh_home "$work/home"
@@ -66,14 +44,14 @@ sleep 5
 status_ms=$(round_trip_ms "$calmora" --status)
 true_ms=$(round_trip_ms true)
 
-measure_bus alone
+measure_with_bus "$secs" alone
 alone_switches=$switches_per_s alone_cpu=$cpu_pct alone_messages=$messages
 
 # A follower prints each line with the moment it read it.
 "$calmora" --status --follow | while IFS= read -r line; do echo "$(date +%s%N) $line"; done >"$work/follow" &
 follower=$!
 sleep 2
-measure_bus follower
+measure_with_bus "$secs" follower
 asked=$(date +%s%N)
 "$calmora" --take-break
 for _ in $(seq 50); do grep -q "Break — " "$work/follow" && break; sleep 0.1; done

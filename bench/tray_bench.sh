@@ -20,16 +20,10 @@ source "$here/lib/session.sh"
 source "$here/lib/process_tree.sh"
 source "$here/lib/program.sh"
 
-wait_for_log() { # text
-  for _ in $(seq 600); do grep -qF "$1" "$work/Calmora.log" && return 0; sleep 0.1; done
-  echo "never logged: $1" >&2
-  exit 1
-}
-
 # Released, then measured; with "panel", a watcher is on the bus first.
 # Sets pss, cpu_pct, switches_per_s and messages.
 measure() { # panel|none
-  local watcher="" monitor="" owner
+  local watcher=""
   if [ "$1" = panel ]; then
     /usr/bin/python3 -m dbusmock --template "$watcher_template" >/dev/null 2>&1 &
     watcher=$!
@@ -40,19 +34,8 @@ measure() { # panel|none
   wmctrl -c Calmora
   wait_for_log "window process: ended — every window had been hidden"
   sleep 10
-  owner=$(gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
-    --method org.freedesktop.DBus.GetNameOwner com.calmora.app | sed -n "s/('\(.*\)',)/\1/p")
-  dbus-monitor --session "sender='$owner'" >"$work/bus.$1" 2>/dev/null &
-  monitor=$!
-  sleep 1
   pss=$(tree_pss_kib "$program_pid")
-  measure_cpu "$secs"
-  kill "$monitor"
-  wait "$monitor" 2>/dev/null || true
-  # The monitor's own NameAcquired and NameLost are not the program's.
-  grep -E '^(signal|method call|method return|error)' "$work/bus.$1" | grep -vE 'member=Name(Acquired|Lost)$' \
-    >"$work/sent.$1" || true
-  messages=$(wc -l <"$work/sent.$1")
+  measure_with_bus "$secs" "$1"
   echo "$1: $(sed 's/.*member=//' "$work/sent.$1" | sort | uniq -c | tr '\n' ';')" >&2
   stop_program "$program_pid"
   [ -n "$watcher" ] && { kill "$watcher"; wait "$watcher" 2>/dev/null || true; }

@@ -107,3 +107,28 @@ row() { # figure floor calmora unit target-kind target-value [cap]
   }'
 }
 
+
+# Waits for a line of the program's log; the bench ends when none comes.
+wait_for_log() { # text
+  for _ in $(seq 600); do grep -qF "$1" "$work/Calmora.log" && return 0; sleep 0.1; done
+  echo "never logged: $1" >&2
+  exit 1
+}
+
+# measure_cpu over $1 seconds while the bus's monitor records what the
+# program sends; sets messages, the count, and keeps them in $work/sent.$2.
+measure_with_bus() { # seconds name
+  local owner monitor
+  owner=$(gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+    --method org.freedesktop.DBus.GetNameOwner com.calmora.app | sed -n "s/('\(.*\)',)/\1/p")
+  dbus-monitor --session "sender='$owner'" >"$work/bus.$2" 2>/dev/null &
+  monitor=$!
+  sleep 1
+  measure_cpu "$1"
+  kill "$monitor"
+  wait "$monitor" 2>/dev/null || true
+  # The monitor's own NameAcquired and NameLost are not the program's.
+  grep -E '^(signal|method call|method return|error)' "$work/bus.$2" | grep -vE 'member=Name(Acquired|Lost)$' \
+    >"$work/sent.$2" || true
+  messages=$(wc -l <"$work/sent.$2")
+}
