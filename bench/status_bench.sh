@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Calmora for status bars, with the program released (every window hidden):
-# the round trip of `calmora --status` beside `true` (process start
-# included), how late `calmora --status --follow` prints a change of phase,
+# the round trip of `calmora --status` beside `/bin/true` and
+# `calmora --version` (process start included), how late `calmora --status --follow` prints a change of phase,
 # and the program's wake-ups and bus messages with nobody listening and with
 # a follower attached.
 #
@@ -21,15 +21,16 @@ source "$here/lib/session.sh"
 source "$here/lib/process_tree.sh"
 source "$here/lib/program.sh"
 
-# The median wall time of $runs runs of a command, in milliseconds.
+# The median wall time of $runs runs of a command, in milliseconds; bash's
+# own clock, so that no other process is timed with it.
 round_trip_ms() { # command...
   local i start end
   for ((i = 0; i < runs; i++)); do
-    start=$(date +%s%N)
+    start=$EPOCHREALTIME
     "$@" >/dev/null
-    end=$(date +%s%N)
-    echo $(((end - start) / 1000))
-  done | median | awk '{ printf "%.2f", $1 / 1000 }'
+    end=$EPOCHREALTIME
+    awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f\n", (e - s) * 1000 }'
+  done | median
 }
 
 fresh_home "$work/home"
@@ -42,7 +43,8 @@ wait_for_log "window process: ended — every window had been hidden"
 sleep 5
 
 status_ms=$(round_trip_ms "$calmora" --status)
-true_ms=$(round_trip_ms true)
+version_ms=$(round_trip_ms "$calmora" --version)
+true_ms=$(round_trip_ms /bin/true)
 
 measure_with_bus "$secs" alone
 alone_switches=$switches_per_s alone_cpu=$cpu_pct alone_messages=$messages
@@ -64,7 +66,7 @@ met() { awk "BEGIN { print ($1) ? \"yes\" : \"no\" }"; }
 echo
 echo "| figure | measured | beside | target | met |"
 echo "|---|---|---|---|---|"
-echo "| \`calmora --status\` round trip (median of $runs) | $status_ms ms | \`true\`: $true_ms ms | ≤ 20 ms | $(met "$status_ms <= 20") |"
+echo "| \`calmora --status\` round trip (median of $runs) | $status_ms ms | \`/bin/true\`: $true_ms ms; \`calmora --version\`: $version_ms ms | ≤ 20 ms | $(met "$status_ms <= 20") |"
 echo "| \`--follow\` prints a phase change after | $late_ms ms | – | within a second | $(met "$late_ms <= 1000") |"
 echo "| wake-ups, released, nobody listening | $alone_switches /s | with a follower: $switches_per_s /s | no growth | – |"
 echo "| CPU, released, nobody listening | $alone_cpu % | with a follower: $cpu_pct % | – | – |"

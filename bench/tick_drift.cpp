@@ -28,6 +28,7 @@ struct NoWindows : TickerWindows {
     bool window_exists(std::string_view) override { return false; }
     void emit_tick(const std::string&, LogicalPhase) override {}
     void heads_up() override {}
+    void eye_break(uint64_t) override {}
     void show_status(const TrayStatus&) override {}
 };
 

@@ -43,17 +43,26 @@ bool flag_or(const SettingsStore& store, std::string_view key, bool fallback) {
 }  // namespace
 
 nlohmann::json TimerSettings::to_json() const {
-    return {{"activeMin", active_min}, {"idleSecs", idle_secs}, {"holdBreaks", hold_breaks}, {"headsUp", heads_up},
-            {"countHeld", count_held}};
+    return {{"activeMin", active_min},
+            {"idleSecs", idle_secs},
+            {"holdBreaks", hold_breaks},
+            {"headsUp", heads_up},
+            {"countHeld", count_held},
+            {"eyeBreaks", eye_breaks.on},
+            {"eyeBreakEveryMin", eye_breaks.every_min},
+            {"eyeBreakSecs", eye_breaks.secs}};
 }
 
 TimerSettings stored_timer_settings(SettingsStores& stores) {
     const TimerSettings defaults;
     const auto store = stores.load(kSettingsFile);
     if (!store) return defaults;
-    return {count_or(**store, "activeMin", defaults.active_min), count_or(**store, "idleSecs", defaults.idle_secs),
+    const EyeBreakSettings eye{flag_or(**store, "eyeBreaks", defaults.eye_breaks.on),
+                               count_or(**store, "eyeBreakEveryMin", defaults.eye_breaks.every_min),
+                               count_or(**store, "eyeBreakSecs", defaults.eye_breaks.secs)};
+    return {count_or(**store, "activeMin", defaults.active_min),  count_or(**store, "idleSecs", defaults.idle_secs),
             flag_or(**store, "holdBreaks", defaults.hold_breaks), flag_or(**store, "headsUp", defaults.heads_up),
-            flag_or(**store, "countHeld", defaults.count_held)};
+            flag_or(**store, "countHeld", defaults.count_held),   eye};
 }
 
 TimerSettings start_timer_from_settings(SharedTimer& timer, SettingsStores& stores) {
@@ -63,6 +72,7 @@ TimerSettings start_timer_from_settings(SharedTimer& timer, SettingsStores& stor
     set_hold_breaks(timer, settings.hold_breaks);
     set_heads_up(timer, settings.heads_up);
     set_count_held(timer, settings.count_held);
+    set_eye_breaks(timer, settings.eye_breaks);
     return settings;
 }
 
@@ -73,6 +83,7 @@ void follow_saved_settings(SharedTimer& timer, SettingsStores& stores, TimerSett
     if (wanted.hold_breaks != had.hold_breaks) set_hold_breaks(timer, wanted.hold_breaks);
     if (wanted.heads_up != had.heads_up) set_heads_up(timer, wanted.heads_up);
     if (wanted.count_held != had.count_held) set_count_held(timer, wanted.count_held);
+    if (wanted.eye_breaks != had.eye_breaks) set_eye_breaks(timer, wanted.eye_breaks);
     had = wanted;
 }
 

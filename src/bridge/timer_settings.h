@@ -18,6 +18,8 @@ struct TimerSettings {
     bool hold_breaks = kDefaultHoldBreaks;  // "holdBreaks": the break window waits during full screen and Do Not Disturb
     bool heads_up = kDefaultHeadsUp;        // "headsUp": a notification a minute before a session runs out
     bool count_held = kDefaultCountHeld;    // "countHeld": a screen kept awake by an application is screen time
+    // "eyeBreaks", "eyeBreakEveryMin" (1 to 60) and "eyeBreakSecs" (10 to 60): short eye breaks
+    EyeBreakSettings eye_breaks;
     bool operator==(const TimerSettings&) const = default;
 
     // By the file's keys.

@@ -23,6 +23,7 @@
 #include "bridge/timer_settings.h"
 #include "control/app_bus.h"
 #include "core/environment.h"
+#include "core/eye_break_notice.h"
 #include "core/heads_up.h"
 #include "core/icon_theme_dir.h"
 #include "core/instance_lock.h"
@@ -56,6 +57,7 @@ public:
     struct Desk {
         WindowLink& link;
         std::function<void()> heads_up;
+        std::function<void(uint64_t)> eye_break;
         std::function<void(const TrayStatus&)> show_status;
     };
     explicit LinkTickerWindows(Desk desk) : link_(desk.link), desk_(std::make_unique<Desk>(std::move(desk))) {}
@@ -75,6 +77,9 @@ public:
     }
     void heads_up() override {
         post([](Desk& desk) { desk.heads_up(); });
+    }
+    void eye_break(uint64_t secs) override {
+        post([secs](Desk& desk) { desk.eye_break(secs); });
     }
     void show_status(const TrayStatus& status) override {
         post([status](Desk& desk) { desk.show_status(status); });
@@ -147,6 +152,7 @@ private:
     std::unique_ptr<TrayIcon> tray_;
     std::unique_ptr<AppBus> app_bus_;
     std::unique_ptr<HeadsUp> heads_up_;
+    std::unique_ptr<EyeBreakNotice> eye_break_;
 };
 
 // Registration runs "startup" in the first copy, so the handlers come first.
@@ -251,10 +257,12 @@ void App::setup() {
     calls_->timer_settings = start_timer_from_settings(*timer_, *stores_);
     restore_kept_pause(*timer_, *stores_, read_pause_clocks());
     heads_up_ = std::make_unique<HeadsUp>(app_.get(), [this] { windows_->show("main", "heads-up clicked"); });
+    eye_break_ = std::make_unique<EyeBreakNotice>(app_.get());
     start_tray();
     start_app_bus();
     ticker_windows_ = std::make_shared<LinkTickerWindows>(LinkTickerWindows::Desk{
-        *windows_, [this] { heads_up_->send(); }, [this](const TrayStatus& status) { show_status(status); }});
+        *windows_, [this] { heads_up_->send(); }, [this](uint64_t secs) { eye_break_->send(secs); },
+        [this](const TrayStatus& status) { show_status(status); }});
     auto screen_lock = std::make_shared<ScreenLock>();
     lock_watch_ = std::make_unique<LockWatch>(screen_lock);
     inhibit_watch_ = std::make_unique<InhibitWatch>(held_);

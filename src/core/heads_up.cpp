@@ -4,8 +4,6 @@
 #include <string>
 #include <utility>
 
-#include "base/app_info.h"
-#include "base/gobject_ptr.h"
 #include "core/icon_theme_dir.h"
 
 namespace calmora {
@@ -13,13 +11,6 @@ namespace calmora {
 namespace {
 
 constexpr const char* kId = "heads-up";
-
-GObjectPtr<GIcon> app_icon() {
-    const auto file = app_icon_file();
-    if (file.empty()) return GObjectPtr<GIcon>(g_themed_icon_new(std::string(kAppId).c_str()));
-    GObjectPtr<GFile> png(g_file_new_for_path(file.c_str()));
-    return GObjectPtr<GIcon>(g_file_icon_new(png.get()));
-}
 
 }  // namespace
 

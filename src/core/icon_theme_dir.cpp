@@ -34,4 +34,11 @@ std::filesystem::path app_icon_file() {
     return {};
 }
 
+GObjectPtr<GIcon> app_icon() {
+    const auto file = app_icon_file();
+    if (file.empty()) return GObjectPtr<GIcon>(g_themed_icon_new(std::string(kAppId).c_str()));
+    GObjectPtr<GFile> png(g_file_new_for_path(file.c_str()));
+    return GObjectPtr<GIcon>(g_file_icon_new(png.get()));
+}
+
 }  // namespace calmora

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <gio/gio.h>
+
 #include <filesystem>
+
+#include "base/gobject_ptr.h"
 
 namespace calmora {
 
@@ -13,5 +17,8 @@ std::filesystem::path icon_theme_dir();
 // empty when neither is there. Notification servers that look names up
 // only in a few folders of their own (dunst) show a file.
 std::filesystem::path app_icon_file();
+
+// That icon as notifications take it: the file, else the name in the theme.
+GObjectPtr<GIcon> app_icon();
 
 }  // namespace calmora

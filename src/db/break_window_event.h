@@ -9,7 +9,9 @@ namespace calmora {
 
 struct BreakWindowEvent {
     int64_t at = 0;
-    std::string event;               // "shown", "postponed", "dismissed" or "break"
+    // "shown", "postponed", "dismissed" or "break"; "eye_break" (one sent)
+    // and "eye_break_idle" (one taken by looking away) for the eye breaks
+    std::string event;
     std::optional<int64_t> minutes;  // how long a postponement was for
 };
 

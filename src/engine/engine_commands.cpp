@@ -54,6 +54,11 @@ void set_heads_up(SharedTimer& timer, bool enabled) {
     timer.heads_up = enabled;
 }
 
+void set_eye_breaks(SharedTimer& timer, EyeBreakSettings settings) {
+    std::lock_guard lock(timer.mutex);
+    timer.eye_breaks = settings.clamped();
+}
+
 void set_count_held(SharedTimer& timer, bool enabled) {
     std::lock_guard lock(timer.mutex);
     timer.count_held = enabled;

@@ -36,6 +36,9 @@ void set_hold_breaks(SharedTimer& timer, bool enabled);
 // Whether a notification comes a minute before a session runs out.
 void set_heads_up(SharedTimer& timer, bool enabled);
 
+// Whether eye breaks come, how often and for how long (clamped to their ranges).
+void set_eye_breaks(SharedTimer& timer, EyeBreakSettings settings);
+
 // Whether time an application keeps the screen awake counts as screen time.
 void set_count_held(SharedTimer& timer, bool enabled);
 

@@ -18,7 +18,7 @@ namespace {
 
 // A few days' exits at most; anything longer is not the program's.
 constexpr std::size_t kMaxKeptBytes = 1024 * 1024;
-constexpr std::string_view kEventNames[] = {"shown", "postponed", "dismissed", "break"};
+constexpr std::string_view kEventNames[] = {"shown", "postponed", "dismissed", "break", "eye_break", "eye_break_idle"};
 
 // One line per row, fields parted by tabs; "-" for a number that is not there:
 //   phase <name> <started> <ended> <row id>

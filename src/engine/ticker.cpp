@@ -94,6 +94,7 @@ void PhaseTicker::tick(uint64_t idle_reading, std::optional<uint64_t> locked_for
     SleepSeen sleep;
     Snapshot snap;
     bool dismissed, hold_breaks, heads_up, pause_ended = false;
+    EyeBreakSettings eye_breaks;
     std::optional<int64_t> snooze_until;
     std::vector<BreakWindowEvent> window_events;
     {
@@ -111,6 +112,7 @@ void PhaseTicker::tick(uint64_t idle_reading, std::optional<uint64_t> locked_for
         window_events = std::exchange(timer_->window_events, {});
         hold_breaks = timer_->hold_breaks;
         heads_up = timer_->heads_up;
+        eye_breaks = timer_->eye_breaks;
     }
     if (pause_ended) emit_log("pause: the pause has ended — reminders are back");
     const auto phase = logical_phase(snap);
@@ -119,6 +121,7 @@ void PhaseTicker::tick(uint64_t idle_reading, std::optional<uint64_t> locked_for
     const char* why = waits(hold_breaks, snap.paused_until.has_value());
     const bool shown = keep_reminder_shown(window_events);
     decide_break_window(went_active_to_break, snap, dismissed, snooze_until, why);
+    decide_eye_break(snap, eye_breaks, why, window_events);
     log_window_events(std::move(window_events), phase, shown);
     decide_heads_up(snap, heads_up, why);
     windows_.emit_tick(snap.to_json(), phase);
@@ -132,6 +135,23 @@ void PhaseTicker::show_status(const Snapshot& snap) {
     status_ = status;
     settings_shown_ = settings;
     windows_.show_status(status);
+}
+
+// An eye break is a notification and nothing more: no window opens for it.
+// It is kept beside the break window's events, as is one taken by looking away.
+void PhaseTicker::decide_eye_break(const Snapshot& snap, const EyeBreakSettings& settings, const char* why,
+                                   std::vector<BreakWindowEvent>& events) {
+    const auto turn = eye_clock_.tick(settings, {logical_phase(snap), snap.idle_secs, snap.remaining, why != nullptr});
+    if (turn == EyeBreakTurn::None) return;
+    if (turn == EyeBreakTurn::TakenByIdle) {
+        emit_log("eye break: taken by looking away");
+        events.push_back({clock_(), "eye_break_idle", std::nullopt});
+        return;
+    }
+    const uint64_t secs = settings.clamped().secs;
+    logf("eye break: {} s — notification sent", secs);
+    windows_.eye_break(secs);
+    events.push_back({clock_(), "eye_break", std::nullopt});
 }
 
 // Once a session, as it enters its last minute; a session too short to

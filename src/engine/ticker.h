@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "db/phase_log.h"
 #include "engine/locked_idle.h"
@@ -35,6 +36,8 @@ public:
     virtual void emit_tick(const std::string& snapshot_json, LogicalPhase phase) = 0;
     // The desktop notification a minute before a session runs out.
     virtual void heads_up() = 0;
+    // The notification of an eye break, withdrawn after `secs`.
+    virtual void eye_break(uint64_t secs) = 0;
     // What the tray icon shows; called when it changes, or when a setting
     // that scripts read (the session's length, the idle threshold) does.
     virtual void show_status(const TrayStatus& status) = 0;
@@ -76,6 +79,8 @@ private:
     // Why reminders wait now: the pause, or what the desktop holds; null when nothing does.
     const char* waits(bool hold_breaks, bool paused) const;
     void decide_heads_up(const Snapshot& snap, bool wanted, const char* waits);
+    void decide_eye_break(const Snapshot& snap, const EyeBreakSettings& settings, const char* waits,
+                          std::vector<BreakWindowEvent>& events);
     void show_status(const Snapshot& snap);
     // Queues what happened to the break window for the phase writer.
     void log_window_events(std::vector<BreakWindowEvent> events, LogicalPhase phase, bool shown);
@@ -96,6 +101,7 @@ private:
     std::shared_ptr<const BreakHold> hold_;
     bool said_held_ = false;  // the log has said the break window waits
     bool heads_up_armed_ = false;  // this session has not reached its last minute yet
+    EyeBreakClock eye_clock_;
     std::optional<TrayStatus> status_;
     std::pair<uint64_t, uint64_t> settings_shown_;  // the session's length and the idle threshold
 };

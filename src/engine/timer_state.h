@@ -11,6 +11,7 @@
 
 #include "db/break_window_event.h"
 #include "db/logical_phase.h"
+#include "engine/eye_breaks.h"
 #include "engine/reminder_pause.h"
 
 namespace calmora {
@@ -80,6 +81,8 @@ struct SharedTimer {
     // The person's choice: time an application keeps the screen awake (a
     // film, a call, a presentation) is screen time, not idle time.
     bool count_held = kDefaultCountHeld;
+    // The person's choice: short eye breaks inside a session.
+    EyeBreakSettings eye_breaks;
 };
 
 // One second of the phase rules; true exactly when it moved Active -> Break.

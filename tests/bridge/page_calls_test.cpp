@@ -111,7 +111,7 @@ TEST_F(CommandsTest, AcceptedCallsAndTheirAnswers) {
         {"get_state", R"({"extra":"ignored"})",
          R"({"phase":"active","remaining":2700,"idle":false,"idleSecs":0,"idleThreshold":180,"activeSecs":2700,"overtime":0,"breakElapsed":0,"onBreak":false,"halted":false,"pausedUntil":null,"postponedUntil":null})"},
         {"get_timer_settings", "{}",
-         R"({"defaults":{"activeMin":45,"countHeld":true,"headsUp":true,"holdBreaks":true,"idleSecs":180},"values":{"activeMin":45,"countHeld":true,"headsUp":true,"holdBreaks":true,"idleSecs":180}})"},
+         R"({"defaults":{"activeMin":45,"countHeld":true,"eyeBreakEveryMin":20,"eyeBreakSecs":20,"eyeBreaks":false,"headsUp":true,"holdBreaks":true,"idleSecs":180},"values":{"activeMin":45,"countHeld":true,"eyeBreakEveryMin":20,"eyeBreakSecs":20,"eyeBreaks":false,"headsUp":true,"holdBreaks":true,"idleSecs":180}})"},
         {"snooze_overtime", R"({"minutes":-5})", "null"},
         {"snooze_overtime", R"({"minutes":-9223372036854775808})", "null"},
         {"dismiss_overtime", "{}", "null"},

@@ -31,14 +31,16 @@ TEST_F(TimerSettingsTest, TheFileIsReadAsAPageWouldWriteIt) {
         {"", {}},
         {"not json", {}},
         {R"({"activeMin":25,"idleSecs":300,"holdBreaks":false,"headsUp":false,"countHeld":false})",
-         {25, 300, false, false, false}},
-        {R"({"activeMin":25.0,"idleSecs":0})", {25, 0, true, true}},
-        {R"({"activeMin":500,"idleSecs":90})", {500, 90, true, true}},
+         {25, 300, false, false, false, {}}},
+        {R"({"activeMin":25.0,"idleSecs":0})", {25, 0, true, true, true, {}}},
+        {R"({"activeMin":500,"idleSecs":90})", {500, 90, true, true, true, {}}},
         {R"({"activeMin":25.5,"idleSecs":-60})", {}},
         {R"({"activeMin":"25","idleSecs":null,"holdBreaks":"no","headsUp":1,"countHeld":"off"})", {}},
-        {R"({"activeMin":9007199254740991})", {9007199254740991, 180, true, true}},
+        {R"({"activeMin":9007199254740991})", {9007199254740991, 180, true, true, true, {}}},
         {R"({"activeMin":9007199254740992})", {}},
         {R"({"activeMin":[25],"holdBreaks":{},"countHeld":null})", {}},
+        {R"({"eyeBreaks":true,"eyeBreakEveryMin":30,"eyeBreakSecs":15})", {45, 180, true, true, true, {true, 30, 15}}},
+        {R"({"eyeBreaks":"yes","eyeBreakEveryMin":"30","eyeBreakSecs":-15})", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -53,7 +55,7 @@ TEST_F(TimerSettingsTest, TheTimerStartsWithTheStoredSettings) {
         R"({"activeMin":25,"idleSecs":300,"holdBreaks":false,"headsUp":false,"countHeld":false,"alwaysOnTop":true})");
     SettingsStores stores(data.path());
     const auto started = start_timer_from_settings(timer, stores);
-    EXPECT_EQ(started, (TimerSettings{25, 300, false, false, false}));
+    EXPECT_EQ(started, (TimerSettings{25, 300, false, false, false, {}}));
     EXPECT_EQ(timer.state.active_secs, 1500u);
     EXPECT_EQ(timer.state.remaining, 1500u);
     EXPECT_EQ(timer.state.idle_threshold, 300u);
@@ -89,7 +91,7 @@ TEST_F(TimerSettingsTest, ASaveReachesTheTimerWithOnlyWhatChanged) {
         EXPECT_FALSE(timer.heads_up);
         EXPECT_TRUE(timer.hold_breaks);
         EXPECT_FALSE(timer.count_held);
-        EXPECT_EQ(had, (TimerSettings{25, 60, true, false, false}));
+        EXPECT_EQ(had, (TimerSettings{25, 60, true, false, false, {}}));
     }
 }
 

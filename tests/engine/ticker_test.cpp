@@ -42,8 +42,10 @@ struct RecordingWindows : TickerWindows {
         if (on_tick) on_tick();
     }
     int heads_ups = 0;
+    std::vector<uint64_t> eye_breaks;
     std::vector<TrayStatus> statuses;
     void heads_up() override { ++heads_ups; }
+    void eye_break(uint64_t secs) override { eye_breaks.push_back(secs); }
     void show_status(const TrayStatus& status) override { statuses.push_back(status); }
 };
 
@@ -277,6 +279,25 @@ TEST_F(TickerTest, APauseHoldsTheBreakWindowUntilItsEnd) {
     const auto err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("] overtime — the break window waits: reminders are paused\n"), std::string::npos) << err;
     EXPECT_NE(err.find("] pause: the pause has ended — reminders are back\n"), std::string::npos) << err;
+}
+
+// An eye break is a notification and an event, never a window; one taken
+// by looking away is kept too, and a pause holds them.
+TEST_F(TickerTest, EyeBreaksAreANotificationAndAnEventAndNoWindow) {
+    timer->state.idle_threshold = 300;
+    timer->state.remaining = timer->state.active_secs = 2000;
+    set_eye_breaks(*timer, {true, 1, 10});
+    start();
+    const int64_t origin = now;
+    for (int i = 0; i < 60; ++i) tick(0);  // a minute of screen time
+    EXPECT_EQ(windows.eye_breaks, std::vector<uint64_t>{10});
+    for (int i = 0; i < 20; ++i) tick(0);
+    away(10);  // looked away as long as an eye break
+    pause_reminders(*timer, running_pause(now + 100, {now, boot.boottime_ns}));
+    for (int i = 0; i < 70; ++i) tick(0);  // due again, held by the pause
+    EXPECT_EQ(windows.eye_breaks.size(), 1u);
+    EXPECT_EQ(windows.alerts, 0);
+    EXPECT_EQ(stored_events(origin), (std::vector<std::string>{"eye_break 60", "eye_break_idle 90"}));
 }
 
 // A pause of six seconds, the wall clock set after the first tick (or the

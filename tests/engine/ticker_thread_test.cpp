@@ -31,6 +31,7 @@ struct CountingWindows : TickerWindows {
         ++ticks;
     }
     void heads_up() override {}
+    void eye_break(uint64_t) override {}
     void show_status(const TrayStatus&) override {}
     std::string last_tick;
 };
