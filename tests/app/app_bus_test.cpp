@@ -224,11 +224,15 @@ TEST_F(Scripted, FollowersHearOfEachChangeAndTheCountdownOnceAMinute) {
 }
 
 // What the interface reads is what the main page shows.
-class BusAndPage : public PageTest {};
+class BusAndPage : public PageTest {
+protected:
+    void SetUp() override {
+        store_settings(R"({"activeMin": 3, "idleSecs": 240, "telemetryEnabled": false})");
+        PageTest::SetUp();
+    }
+};
 
 TEST_F(BusAndPage, ThePropertiesAreTheMainPagesFigures) {
-    store_settings(R"({"activeMin": 3, "idleSecs": 240})");
-    start();
     ASSERT_TRUE(main_page_loaded());
     const auto state = core_state();
     EXPECT_EQ(number("SessionSeconds"), state["activeSecs"].get<int64_t>());
