@@ -91,8 +91,9 @@ class Scripted : public AppTest {
 protected:
     void SetUp() override {
         std::filesystem::create_directories(desktop_.data_dir());
-        std::ofstream(desktop_.data_dir() / "settings.json") << R"({"activeMin": 2, "startInBackground": true,
-            "telemetryEnabled": false, "autostartInitialized": true, "autostartMarkerSynced": true})";
+        // The page's first start writes its login-entry keys: main_page_ready() waits for that.
+        std::ofstream(desktop_.data_dir() / "settings.json")
+            << R"({"activeMin": 2, "startInBackground": true, "telemetryEnabled": false})";
         launch();
         ASSERT_TRUE(eventually([] { return calmora_cli({"--status"}).status == 0; }, kAppears, 200ms));
     }
