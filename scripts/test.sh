@@ -5,8 +5,8 @@
 # install while the build runs: the one waits on the network and the disk,
 # the other on the processor. The build is the Quick type (-O1, no debug
 # information), in half the time. Most tests wait on timers and peers
-# rather than the processor, so four times as many run at once as there are
-# cores; those that keep it busy count as more than one. Nothing the tests
+# rather than the processor, so three times as many run at once as there
+# are cores; those that keep it busy count as more than one. Nothing the tests
 # do not run is built: no benchmarks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,4 +23,4 @@ if ! wait "$peers"; then
   echo "test.sh: the tests' peers could not be installed" >&2
   exit 1
 fi
-ctest --test-dir "${BUILD_DIR:-build}" --output-on-failure -j"$(( $(nproc) * 4 ))" -LE package
+ctest --test-dir "${BUILD_DIR:-build}" --output-on-failure -j"$(( $(nproc) * 3 ))" -LE package

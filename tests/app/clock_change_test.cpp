@@ -66,10 +66,12 @@ TEST_F(ClockChange, BackAnHourThenForwardADay) {
     change_phase(calmora);
 
     set_offset("-1h");
-    std::this_thread::sleep_for(2s);  // the new offset is read within a second
+    // The program reads the new offset at its first look at the clock a
+    // second on: its ticker looks every second, later on a busy machine.
+    std::this_thread::sleep_for(4s);
     change_phase(calmora);
     set_offset("+1d");
-    std::this_thread::sleep_for(2s);
+    std::this_thread::sleep_for(4s);
     change_phase(calmora);
     calmora.signal(SIGTERM);
     ASSERT_EQ(calmora.wait(), 0) << calmora.standard_error();
@@ -112,7 +114,7 @@ TEST_F(ClockChange, APauseIsNeitherStretchedNorShortened) {
     EXPECT_LT(kept["pausedAt"].get<int64_t>(), chosen - 80000);  // as the clock set back reads
 
     set_offset("+1d");
-    std::this_thread::sleep_for(2s);  // the new offset is read within a second
+    std::this_thread::sleep_for(4s);  // the new offset is read within a second
     change_phase(calmora);            // ticks have run on the clock set forward
     calmora.signal(SIGTERM);
     ASSERT_EQ(calmora.wait(), 0) << calmora.standard_error();

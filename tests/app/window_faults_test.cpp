@@ -109,12 +109,12 @@ TEST_F(WindowFaults, AHungWindowProcessIsEndedAndReplaced) {
 // Killed just before the break is due, the break window opens all the same.
 TEST_F(WindowFaults, KilledBeforeTheBreakTheBreakWindowStillOpens) {
     std::filesystem::create_directories(desktop_.data_dir());
-    std::ofstream(desktop_.data_dir() / "settings.json") << R"({ "idleSecs": 5 })";
+    std::ofstream(desktop_.data_dir() / "settings.json") << R"({ "idleSecs": 15 })";
     CalmoraProcess* calmora = nullptr;
     const pid_t windows = launched_with_main_window(calmora);
     ASSERT_NE(windows, 0);
-    // A slow start may have used up the five idle seconds: the break is due
-    // five seconds after this input, not before the kill.
+    // A slow start may have used up idle seconds: the break is due fifteen
+    // seconds after this input, well after the kill even on a busy machine.
     ASSERT_TRUE(move_pointer(30, 30));
     kill(windows, SIGKILL);
     ASSERT_TRUE(calmora->logs("break started — opening break window"));
