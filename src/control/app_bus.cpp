@@ -73,11 +73,13 @@ AppBus::AppBus(GDBusConnection* bus, Operations operations)
 }
 
 AppBus::~AppBus() {
+    if (forget_turn_) g_source_remove(forget_turn_);
     for (const auto& [name, watch] : readers_) g_bus_unwatch_name(watch);
     if (object_) g_dbus_connection_unregister_object(bus_.get(), object_);
 }
 
 void AppBus::changed() {
+    this_turn_.reset();  // what was read before the change is stale
     if (!object_ || readers_.empty() || !sent_) return;
     const AppStatus now = operations_.status();
     const auto now_time = std::chrono::steady_clock::now();
@@ -103,7 +105,7 @@ void AppBus::changed() {
 void AppBus::heard_from(const char* sender) {
     if (!sender || readers_.contains(sender)) return;
     if (readers_.empty()) {
-        sent_ = operations_.status();
+        sent_ = status_this_turn();
         countdown_sent_ = std::chrono::steady_clock::now();
     }
     if (readers_.size() >= kMaxReaders) return;
@@ -156,7 +158,23 @@ GVariant* AppBus::on_property(GDBusConnection*, const char* sender, const char*,
     const auto property =
         std::ranges::find_if(kProperties, [&](const Property& p) { return g_str_equal(p.name, name); });
     // The bus asks only for the described ones.
-    return property == kProperties.end() ? nullptr : property->value(self->operations_.status());
+    return property == kProperties.end() ? nullptr : property->value(self->status_this_turn());
+}
+
+const AppStatus& AppBus::status_this_turn() {
+    if (!this_turn_) {
+        this_turn_ = operations_.status();
+        forget_turn_ = g_idle_add_full(
+            G_PRIORITY_HIGH_IDLE,
+            +[](gpointer data) {
+                auto* self = static_cast<AppBus*>(data);
+                self->this_turn_.reset();
+                self->forget_turn_ = 0;
+                return G_SOURCE_REMOVE;
+            },
+            this, nullptr);
+    }
+    return *this_turn_;
 }
 
 }  // namespace calmora

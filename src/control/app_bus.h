@@ -48,6 +48,7 @@ private:
     static GVariant* on_property(GDBusConnection*, const char* sender, const char*, const char*, const char* name,
                                  GError**, gpointer self);
     void heard_from(const char* sender);
+    const AppStatus& status_this_turn();
     void call(std::string_view method, GVariant* args, GDBusMethodInvocation* invocation);
 
     GObjectPtr<GDBusConnection> bus_;
@@ -58,6 +59,10 @@ private:
     std::map<std::string, unsigned, std::less<>> readers_;
     std::optional<AppStatus> sent_;
     std::chrono::steady_clock::time_point countdown_sent_;
+    // A GetAll asks for each property in turn: the status is read once for
+    // them all and forgotten when the main loop turns.
+    std::optional<AppStatus> this_turn_;
+    unsigned forget_turn_ = 0;
 };
 
 }  // namespace calmora
